@@ -1,0 +1,1 @@
+# Property and keyword lookup tables, generated at build time.

@@ -1,0 +1,25 @@
+/*
+ * Controls for tests of libcssfilter.so.  They exist only in the Linux build;
+ * cssfilter.dll has no such exports.
+ */
+#ifndef CSSFILTER_TEST_CONTROLS_H
+#define CSSFILTER_TEST_CONTROLS_H
+
+#if !defined(_WIN32)
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The horizontal pixels per inch that the screen reports (96 by default). */
+__attribute__((visibility("default"))) void cssfilter_set_screen_dpi(int dpi);
+
+/* After n more successful GlobalAlloc / GlobalReAlloc / GlobalLock calls,
+   such calls fail until this is called again with -1. */
+__attribute__((visibility("default"))) void cssfilter_fail_global_memory_after(int n);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
+
+#endif

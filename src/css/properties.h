@@ -1,0 +1,50 @@
+// The closed CSS vocabulary: 102 property names and 173 keywords, their ids,
+// and the lookups between names and ids.  All tables are constant data; the
+// lookups allocate nothing (apart from the lower-cased copy that
+// propertyIdFromName makes).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "css/vocabulary_ids.h"
+
+namespace cssfilter {
+
+struct PropertyEntry {
+  const char* name;          // lower-case ASCII
+  PropertyId id;             // 1 to 102
+  const char* initialValue;  // CSS's initial value, possibly empty (reference data)
+  bool inherited;            // CSS's inherited flag (reference data)
+};
+
+struct KeywordEntry {
+  const char* name;
+  ValueId id;  // 1 to 173
+};
+
+// The entry whose name equals the first `length` bytes of `text` exactly
+// (case-sensitive), or null.  `length` must be the real length of the text.
+const PropertyEntry* findProperty(const char* text, std::size_t length);
+
+// The PropertyId of a name written in any ASCII letter case; 0 for a null or
+// unknown name.
+PropertyId propertyIdFromName(const char* text);
+PropertyId propertyIdFromName(std::string_view text);
+
+// The name of property `id`, or null for 0 and every number outside 1 to 102.
+const char* propertyNameFromId(int id);
+
+// The entry whose keyword equals the text exactly (case-sensitive), or null.
+const KeywordEntry* findKeyword(const char* text, std::size_t length);
+
+// The ValueId of a keyword, case-sensitive; 0 when the text is not a keyword.
+ValueId valueIdFromName(const char* text);
+ValueId valueIdFromName(std::string_view text);
+
+// Indexed by position; other components rely on this order.
+extern const std::array<const char*, 5> genericFamilyNames;  // serif, sans-serif, ...
+extern const std::array<const char*, 5> listNumberingNames;  // decimal, lower-alpha, ...
+
+}  // namespace cssfilter
