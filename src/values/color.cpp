@@ -1,0 +1,394 @@
+// Colour table, system colours and colour text -> COLORREF number.
+#include "values/color.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "platform/win32.h"
+
+namespace cssfilter {
+namespace {
+
+struct NamedColor {
+  const char* name;
+  const char* text;
+};
+
+// Two entries keep their historical values: "mediumpurple" is #9370d8 and
+// "palevioletred" is #d87093; existing documents were written against them.
+constexpr std::array<NamedColor, 147> kNamedColors = {{
+    {"aliceblue", "#f0f8ff"},
+    {"antiquewhite", "#faebd7"},
+    {"aqua", "#00ffff"},
+    {"aquamarine", "#7fffd4"},
+    {"azure", "#f0ffff"},
+    {"beige", "#f5f5dc"},
+    {"bisque", "#ffe4c4"},
+    {"black", "#000000"},
+    {"blanchedalmond", "#ffebcd"},
+    {"blue", "#0000ff"},
+    {"blueviolet", "#8a2be2"},
+    {"brown", "#a52a2a"},
+    {"burlywood", "#deb887"},
+    {"cadetblue", "#5f9ea0"},
+    {"chartreuse", "#7fff00"},
+    {"chocolate", "#d2691e"},
+    {"coral", "#ff7f50"},
+    {"cornflowerblue", "#6495ed"},
+    {"cornsilk", "#fff8dc"},
+    {"crimson", "#dc143c"},
+    {"cyan", "#00ffff"},
+    {"darkblue", "#00008b"},
+    {"darkcyan", "#008b8b"},
+    {"darkgoldenrod", "#b8860b"},
+    {"darkgray", "#a9a9a9"},
+    {"darkgrey", "#a9a9a9"},
+    {"darkgreen", "#006400"},
+    {"darkkhaki", "#bdb76b"},
+    {"darkmagenta", "#8b008b"},
+    {"darkolivegreen", "#556b2f"},
+    {"darkorange", "#ff8c00"},
+    {"darkorchid", "#9932cc"},
+    {"darkred", "#8b0000"},
+    {"darksalmon", "#e9967a"},
+    {"darkseagreen", "#8fbc8f"},
+    {"darkslateblue", "#483d8b"},
+    {"darkslategray", "#2f4f4f"},
+    {"darkslategrey", "#2f4f4f"},
+    {"darkturquoise", "#00ced1"},
+    {"darkviolet", "#9400d3"},
+    {"deeppink", "#ff1493"},
+    {"deepskyblue", "#00bfff"},
+    {"dimgray", "#696969"},
+    {"dimgrey", "#696969"},
+    {"dodgerblue", "#1e90ff"},
+    {"firebrick", "#b22222"},
+    {"floralwhite", "#fffaf0"},
+    {"forestgreen", "#228b22"},
+    {"fuchsia", "#ff00ff"},
+    {"gainsboro", "#dcdcdc"},
+    {"ghostwhite", "#f8f8ff"},
+    {"gold", "#ffd700"},
+    {"goldenrod", "#daa520"},
+    {"gray", "#808080"},
+    {"grey", "#808080"},
+    {"green", "#008000"},
+    {"greenyellow", "#adff2f"},
+    {"honeydew", "#f0fff0"},
+    {"hotpink", "#ff69b4"},
+    {"indianred", "#cd5c5c"},
+    {"indigo", "#4b0082"},
+    {"ivory", "#fffff0"},
+    {"khaki", "#f0e68c"},
+    {"lavender", "#e6e6fa"},
+    {"lavenderblush", "#fff0f5"},
+    {"lawngreen", "#7cfc00"},
+    {"lemonchiffon", "#fffacd"},
+    {"lightblue", "#add8e6"},
+    {"lightcoral", "#f08080"},
+    {"lightcyan", "#e0ffff"},
+    {"lightgoldenrodyellow", "#fafad2"},
+    {"lightgray", "#d3d3d3"},
+    {"lightgrey", "#d3d3d3"},
+    {"lightgreen", "#90ee90"},
+    {"lightpink", "#ffb6c1"},
+    {"lightsalmon", "#ffa07a"},
+    {"lightseagreen", "#20b2aa"},
+    {"lightskyblue", "#87cefa"},
+    {"lightslategray", "#778899"},
+    {"lightslategrey", "#778899"},
+    {"lightsteelblue", "#b0c4de"},
+    {"lightyellow", "#ffffe0"},
+    {"lime", "#00ff00"},
+    {"limegreen", "#32cd32"},
+    {"linen", "#faf0e6"},
+    {"magenta", "#ff00ff"},
+    {"maroon", "#800000"},
+    {"mediumaquamarine", "#66cdaa"},
+    {"mediumblue", "#0000cd"},
+    {"mediumorchid", "#ba55d3"},
+    {"mediumpurple", "#9370d8"},
+    {"mediumseagreen", "#3cb371"},
+    {"mediumslateblue", "#7b68ee"},
+    {"mediumspringgreen", "#00fa9a"},
+    {"mediumturquoise", "#48d1cc"},
+    {"mediumvioletred", "#c71585"},
+    {"midnightblue", "#191970"},
+    {"mintcream", "#f5fffa"},
+    {"mistyrose", "#ffe4e1"},
+    {"moccasin", "#ffe4b5"},
+    {"navajowhite", "#ffdead"},
+    {"navy", "#000080"},
+    {"oldlace", "#fdf5e6"},
+    {"olive", "#808000"},
+    {"olivedrab", "#6b8e23"},
+    {"orange", "#ffa500"},
+    {"orangered", "#ff4500"},
+    {"orchid", "#da70d6"},
+    {"palegoldenrod", "#eee8aa"},
+    {"palegreen", "#98fb98"},
+    {"paleturquoise", "#afeeee"},
+    {"palevioletred", "#d87093"},
+    {"papayawhip", "#ffefd5"},
+    {"peachpuff", "#ffdab9"},
+    {"peru", "#cd853f"},
+    {"pink", "#ffc0cb"},
+    {"plum", "#dda0dd"},
+    {"powderblue", "#b0e0e6"},
+    {"purple", "#800080"},
+    {"red", "#ff0000"},
+    {"rosybrown", "#bc8f8f"},
+    {"royalblue", "#4169e1"},
+    {"saddlebrown", "#8b4513"},
+    {"salmon", "#fa8072"},
+    {"sandybrown", "#f4a460"},
+    {"seagreen", "#2e8b57"},
+    {"seashell", "#fff5ee"},
+    {"sienna", "#a0522d"},
+    {"silver", "#c0c0c0"},
+    {"skyblue", "#87ceeb"},
+    {"slateblue", "#6a5acd"},
+    {"slategray", "#708090"},
+    {"slategrey", "#708090"},
+    {"snow", "#fffafa"},
+    {"springgreen", "#00ff7f"},
+    {"steelblue", "#4682b4"},
+    {"tan", "#d2b48c"},
+    {"teal", "#008080"},
+    {"thistle", "#d8bfd8"},
+    {"tomato", "#ff6347"},
+    {"turquoise", "#40e0d0"},
+    {"violet", "#ee82ee"},
+    {"wheat", "#f5deb3"},
+    {"white", "#ffffff"},
+    {"whitesmoke", "#f5f5f5"},
+    {"yellow", "#ffff00"},
+    {"yellowgreen", "#9acd32"},
+}};
+
+struct SystemColor {
+  const char* name;
+  int index;  // GetSysColor index
+};
+
+constexpr std::array<SystemColor, 26> kSystemColors = {{
+    {"activeborder", 10},
+    {"activecaption", 2},
+    {"appworkspace", 12},
+    {"background", 1},
+    {"buttonface", 15},
+    {"buttonhighlight", 20},
+    {"buttontext", 18},
+    {"captiontext", 9},
+    {"greytext", 17},
+    {"highlight", 13},
+    {"highlighttext", 14},
+    {"inactiveborder", 11},
+    {"inactivecaption", 3},
+    {"infobackground", 24},
+    {"infotext", 23},
+    {"menu", 4},
+    {"menutext", 7},
+    {"scrollbar", 0},
+    {"threeddarkshadow", 21},
+    {"threedface", 15},
+    {"threedhighlight", 20},
+    {"threedlightshadow", 22},
+    {"threedshadow", 16},
+    {"window", 5},
+    {"windowframe", 6},
+    {"windowtext", 8},
+}};
+
+// Character classes of the C locale, independent of the process locale.
+bool isSpaceC(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigitC(unsigned char c) { return c >= '0' && c <= '9'; }
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+void lowerAscii(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+std::map<std::string, std::string> buildColorTable() {
+  std::map<std::string, std::string> table;
+  for (const NamedColor& color : kNamedColors) table.emplace(color.name, color.text);
+  // The system colours in force now, at load; later changes are not seen.
+  for (const SystemColor& color : kSystemColors) {
+    table.emplace(color.name, sysColorText(color.index));
+  }
+  return table;
+}
+
+// Reads hexadecimal digits the way strtol(text, nullptr, 16) does: leading
+// blanks, an optional sign and an optional "0x" prefix, then digits up to the
+// first character that is not one; no digits give 0.  At most six digits
+// arrive here, so the value cannot overflow.
+std::int32_t readHex(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpaceC(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      hexValue(static_cast<unsigned char>(text[i + 2])) >= 0) {
+    i += 2;
+  }
+  std::int32_t value = 0;
+  for (; i < text.size(); ++i) {
+    int digit = hexValue(static_cast<unsigned char>(text[i]));
+    if (digit < 0) break;
+    value = value * 16 + digit;
+  }
+  return negative ? -value : value;
+}
+
+// "#rrggbb" (seven characters) -> red + green * 256 + blue * 65536.
+ColorNumber hexColor(const std::string& sevenChars) {
+  auto bits = static_cast<std::uint32_t>(readHex(sevenChars.substr(1)));
+  std::uint32_t red = (bits >> 16) & 0xffu;
+  std::uint32_t green = (bits >> 8) & 0xffu;
+  std::uint32_t blue = bits & 0xffu;
+  return static_cast<ColorNumber>(red + green * 256u + blue * 65536u);
+}
+
+// The three components of "rgb(" text, from just after the parenthesis.
+//
+// Overlong components: the integer digits accumulate in 32 bits and saturate
+// at UINT32_MAX (an enormous component simply clamps to 255), and fraction
+// digits after the seventh are ignored, so the divisor never exceeds 10^9 and
+// always fits.  The scaling is done in 64 bits, so component * 255 cannot
+// wrap.  Every input therefore ends with a colour number or -1.
+ColorNumber rgbColor(const std::string& text, std::size_t pos) {
+  constexpr int kMaxFractionDigits = 7;
+  const std::size_t n = text.size();
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto accumulate = [](std::uint32_t value, unsigned char digit) {
+    std::uint64_t next = std::uint64_t{value} * 10u + (digit - '0');
+    return next > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(next);
+  };
+
+  bool percent = false;
+  std::uint32_t component[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    std::uint32_t divisor = 100;
+    std::uint32_t value = 0;
+    while (pos < n && isSpaceC(at(pos))) ++pos;
+    if (pos >= n || !isDigitC(at(pos))) return kNotAColor;
+    while (pos < n && isDigitC(at(pos))) value = accumulate(value, at(pos++));
+    if (pos >= n) return kNotAColor;
+
+    if (text[pos] == '.') {
+      if (k == 0) {
+        percent = true;
+      } else if (!percent) {
+        return kNotAColor;
+      }
+      ++pos;
+      if (pos >= n || !isDigitC(at(pos))) return kNotAColor;
+      for (int digits = 0; pos < n && isDigitC(at(pos)); ++pos, ++digits) {
+        if (digits < kMaxFractionDigits) {
+          value = accumulate(value, at(pos));
+          divisor *= 10;
+        }
+      }
+      if (pos >= n) return kNotAColor;
+    }
+    if (text[pos] == '%') {
+      if (k == 0) {
+        percent = true;
+      } else if (!percent) {
+        return kNotAColor;
+      }
+      ++pos;
+    }
+    if (percent) {
+      value = static_cast<std::uint32_t>(
+          (std::uint64_t{value} * 255u + divisor / 2) / divisor);
+    }
+    component[k] = value > 255 ? 255 : value;
+
+    if (k == 2) break;  // the rest of the text is not examined
+    while (pos < n && isSpaceC(at(pos))) ++pos;
+    if (pos >= n || text[pos] != ',') return kNotAColor;
+    ++pos;
+  }
+  return static_cast<ColorNumber>(component[0] + component[1] * 256u + component[2] * 65536u);
+}
+
+}  // namespace
+
+std::string sysColorText(int index) {
+  DWORD value = GetSysColor(index);
+  char buffer[32] = {};
+  wsprintfA(buffer, "#%02hx%02hx%02hx", static_cast<WORD>(value & 0xffu),
+            static_cast<WORD>((value >> 8) & 0xffu), static_cast<WORD>((value >> 16) & 0xffu));
+  return buffer;
+}
+
+const std::map<std::string, std::string>& colorTable() {
+  static const std::map<std::string, std::string> table = buildColorTable();
+  return table;
+}
+
+namespace {
+// Builds the table while the library loads, before any conversion can run.
+[[maybe_unused]] const auto& kLoadedColorTable = colorTable();
+}  // namespace
+
+void trimRight(std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && isSpaceC(static_cast<unsigned char>(text[end - 1]))) --end;
+  text.erase(end);
+}
+
+bool isColorValue(std::string& word) {
+  trimRight(word);
+  if (word.size() < 3) return false;
+  if (word.compare(0, 3, "rgb") == 0) return true;
+  if (word[0] == '#') {
+    if (word.size() != 4 && word.size() != 7) return false;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+      if (hexValue(static_cast<unsigned char>(word[i])) < 0) return false;
+    }
+    return true;
+  }
+  lowerAscii(word);
+  return colorTable().count(word) != 0;
+}
+
+ColorNumber parseColor(const char* text) {
+  if (text == nullptr) return kNotAColor;
+  std::string copy(text);
+  trimRight(copy);
+  const std::size_t n = copy.size();
+
+  if (n > 0 && copy[0] == '#') {
+    if (n == 7) return hexColor(copy);
+    if (n == 4) {
+      std::string doubled = "#";
+      for (std::size_t i = 1; i < 4; ++i) doubled.append(2, copy[i]);
+      return hexColor(doubled);
+    }
+    return kNotAColor;
+  }
+
+  lowerAscii(copy);
+  const auto& table = colorTable();
+  if (auto entry = table.find(copy); entry != table.end()) return parseColor(entry->second.c_str());
+
+  if (n < 4 || copy.compare(0, 4, "rgb(") != 0) return kNotAColor;
+  return rgbColor(copy, 4);
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,126 @@
+// CSS lengths: number and unit, and their conversion to twips.
+#include "values/length.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+namespace cssfilter {
+namespace {
+
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+std::string lowered(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return copy;
+}
+
+// The C conversion of a run of digits and points (optionally after "-") to a
+// double, as strtod does in the C locale: the longest valid prefix counts
+// ("1.2.3" is 1.2), and text without digits gives 0.  from_chars is used
+// because it ignores the process locale.  It leaves the value alone when the
+// result is out of range, where strtod gives HUGE_VAL or 0; without an
+// exponent only a nonzero integer part can overflow.
+double convertNumber(std::string_view text) {
+  double value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (error == std::errc::result_out_of_range) {
+    bool negative = text.front() == '-';
+    std::string_view digits = text.substr(negative ? 1 : 0, end - first - (negative ? 1 : 0));
+    bool overflow = false;
+    for (char c : digits) {
+      if (c == '.') break;
+      if (c != '0') overflow = true;
+    }
+    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  } else if (error != std::errc()) {
+    value = 0;
+  }
+  return value;
+}
+
+struct UnitText {
+  const char* text;
+  LengthUnit unit;
+};
+
+constexpr UnitText kUnits[] = {
+    {"pt", LengthUnit::Pt}, {"px", LengthUnit::Px}, {"cm", LengthUnit::Cm},
+    {"mm", LengthUnit::Mm}, {"pc", LengthUnit::Pc}, {"in", LengthUnit::In},
+    {"em", LengthUnit::Em}, {"%", LengthUnit::Percent},
+};
+
+}  // namespace
+
+const std::array<std::string, 7>& fontSizeKeywords() {
+  static const std::array<std::string, 7> keywords = {
+      "xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"};
+  return keywords;
+}
+
+namespace {
+// Builds the list while the library loads.
+[[maybe_unused]] const auto& kLoadedFontSizeKeywords = fontSizeKeywords();
+}  // namespace
+
+CssLength parseLength(std::string_view text) {
+  CssLength result;
+  std::size_t start = 0;
+  while (start < text.size() && !isNumberChar(text[start])) ++start;
+
+  if (start == text.size()) {
+    const std::string key = lowered(text);
+    for (const std::string& keyword : fontSizeKeywords()) {
+      if (key == keyword) {
+        result.unit = LengthUnit::Keyword;
+        result.keyword = std::string(text);
+        break;
+      }
+    }
+    return result;
+  }
+
+  std::size_t end = start;
+  while (end < text.size() && isNumberChar(text[end])) ++end;
+  if (start > 0 && text[start - 1] == '-') --start;
+  result.number = convertNumber(text.substr(start, end - start));
+
+  const std::string unit = lowered(text.substr(end));
+  for (const UnitText& candidate : kUnits) {
+    if (unit == candidate.text) {
+      result.unit = candidate.unit;
+      break;
+    }
+  }
+  return result;
+}
+
+std::int32_t toTwips(double number, LengthUnit unit) {
+  double twips = 0;
+  switch (unit) {
+    case LengthUnit::Pt: twips = number * 20; break;
+    case LengthUnit::Px: twips = number * 1440 / 96; break;
+    case LengthUnit::Cm: twips = number * 144000 / 254; break;
+    case LengthUnit::Mm: twips = number * 14400 / 254; break;
+    case LengthUnit::Pc: twips = number * 240; break;
+    case LengthUnit::In: twips = number * 365760 / 254; break;
+    case LengthUnit::Keyword: twips = std::pow(1.2, number) * -220; break;
+    default: return 0;
+  }
+  // Converting a double outside the int32 range is undefined: clamp first.
+  if (!std::isfinite(twips)) return 0;
+  twips = std::trunc(twips);
+  if (twips >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (twips <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(twips);
+}
+
+}  // namespace cssfilter
