@@ -1,0 +1,75 @@
+// The three exported functions and the frame common to both conversions.
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "cssfilter/cssfilter.h"
+#include "filter/byte_io.h"
+#include "filter/export_context.h"
+#include "filter/filter_error.h"
+#include "filter/import_context.h"
+#include "platform/win32.h"
+
+namespace cssfilter {
+namespace {
+
+// Shows the wait cursor, creates the context, runs the conversion, restores
+// the cursor and destroys the context.  A thrown FilterError becomes the
+// status; any other exception (a failed allocation among them) becomes 9.
+template <class Context, class... Args>
+std::int16_t runConversion(void (*convert)(Context&), Args... args) {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  int status = 0;
+  std::unique_ptr<Context> context;
+  try {
+    context = std::make_unique<Context>(args...);
+    convert(*context);
+  } catch (int code) {
+    status = code;
+  } catch (...) {
+    status = ConversionFailed;
+  }
+  SetCursor(previous);
+  context.reset();
+  return static_cast<std::int16_t>(status);
+}
+
+constexpr std::size_t kFilterInfoSize = 56;
+
+}  // namespace
+}  // namespace cssfilter
+
+extern "C" {
+
+int16_t CSSFILTER_CALL QM_Import(void* reserved1, void* reserved2, const void* cssText, void* result,
+                                 void* reserved5, void* reserved6) {
+  return cssfilter::runConversion<cssfilter::ImportContext>(&cssfilter::runImport, reserved1, reserved2,
+                                                            cssText, result, reserved5, reserved6);
+}
+
+int16_t CSSFILTER_CALL QM_Export(void* hostBlock, void* file, void* textResult, void* reserved,
+                                 uint32_t* length) {
+  return cssfilter::runConversion<cssfilter::ExportContext>(&cssfilter::runExport, hostBlock, file,
+                                                            textResult, reserved,
+                                                            static_cast<void*>(length));
+}
+
+void CSSFILTER_CALL GetFilterInfo(FilterInfo* info) {
+  using namespace cssfilter;
+  if (info == nullptr || IsBadReadPtr(info, 4)) return;
+  std::uint32_t size = loadU32(Bytes(reinterpret_cast<const std::uint8_t*>(info), 4), 0);
+  if (size < 4) return;
+  if (size > kFilterInfoSize) size = kFilterInfoSize;
+  if (IsBadWritePtr(info, size)) return;
+
+  std::uint8_t record[kFilterInfoSize] = {};
+  MutableBytes out(record);
+  storeU32(out, 0, size);
+  storeU32(out, 4, host::document::kLowestVersion);
+  storeU32(out, 8, host::document::kHighestVersion);
+  storeU32(out, 12, 1);
+  storeU16(out, 22, 47);
+  std::memcpy(info, record, size);
+}
+
+}  // extern "C"

@@ -1,0 +1,110 @@
+#include "filter/export_context.h"
+
+#include <cstring>
+
+#include "export/export_driver.h"
+#include "filter/filter_error.h"
+
+namespace cssfilter {
+
+ExportContext::ExportContext(void* hostBlock_, void* file_, void* textResult_, void* reserved_,
+                             void* length_)
+    : hostBlock(static_cast<HGLOBAL>(hostBlock_)),
+      file(static_cast<HANDLE>(file_)),
+      textResult(textResult_),
+      reserved(reserved_),
+      lengthOut(length_) {
+  if (HDC screen = GetDC(nullptr)) {
+    pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+}
+
+ExportContext::~ExportContext() {
+  if (block != nullptr) GlobalUnlock(hostBlock);
+  if (output != nullptr) {
+    if (outputLocked != nullptr) GlobalUnlock(output);
+    GlobalFree(output);
+  }
+}
+
+void ExportContext::flushOutput() {
+  if (pending == 0) return;
+  if (pending > UINT32_MAX - 1 - total) fail(OutOfMemory);  // the count is 32 bits wide
+  if (memoryMode()) {
+    HGLOBAL grown = GlobalReAlloc(output, std::size_t{total} + pending + 1, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    if (grown == nullptr) fail(OutOfMemory);
+    output = grown;
+    outputLocked = GlobalLock(output);
+    if (outputLocked == nullptr) fail(OutOfMemory);
+    std::memcpy(static_cast<char*>(outputLocked) + total, buffer.data(), pending);
+    GlobalUnlock(output);
+    outputLocked = nullptr;
+  } else {
+    DWORD written = 0;
+    if (!WriteFile(file, buffer.data(), pending, &written, nullptr) || written != pending)
+      fail(OutputFailed);
+  }
+  total += pending;
+  pending = 0;
+}
+
+void ExportContext::appendText(const char* text, std::size_t length) {
+  if (length > kBufferSize - pending) flushOutput();
+  while (length > kBufferSize) {
+    std::memcpy(buffer.data(), text, kBufferSize);
+    pending = kBufferSize;
+    flushOutput();
+    text += kBufferSize;
+    length -= kBufferSize;
+  }
+  if (length != 0) std::memcpy(buffer.data() + pending, text, length);
+  pending += static_cast<std::uint32_t>(length);
+}
+
+void validateHostBlock(ExportContext& context) {
+  if (context.hostBlock == nullptr) fail(BadInput);
+  const std::size_t size = GlobalSize(context.hostBlock);
+  if (size <= host::document::kHeaderSize) fail(BadInput);
+  void* locked = GlobalLock(context.hostBlock);
+  if (locked == nullptr) fail(BadInput);
+  context.block = static_cast<const std::uint8_t*>(locked);
+  context.blockSize = size;
+
+  context.header = host::readDocumentHeader(context.hostBytes());
+  context.version32 = context.header.version;
+  if (context.header.version > host::document::kHighestVersion) fail(VersionTooNew);
+  if (context.header.version < host::document::kLowestVersion || context.header.namedSectionCount == 0 ||
+      context.header.firstSectionOffset < host::document::kHeaderSize)
+    fail(BadInput);
+
+  if (context.reserved != nullptr && IsBadReadPtr(context.reserved, ExportContext::kReservedBytes))
+    context.reserved = nullptr;
+
+  if (!context.memoryMode()) {
+    if (!SetEndOfFile(context.file)) fail(OutputFailed);
+    return;
+  }
+  if (context.textResult != nullptr && IsBadWritePtr(context.textResult, sizeof(HGLOBAL)))
+    context.textResult = nullptr;
+  if (context.textResult == nullptr) fail(OutputFailed);
+  context.output = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
+  if (context.output == nullptr) fail(OutOfMemory);
+}
+
+void runExport(ExportContext& context) {
+  validateHostBlock(context);
+  exportStyles(context);
+  context.flushOutput();
+  if (context.memoryMode()) {
+    HGLOBAL handle = context.output;
+    std::memcpy(context.textResult, &handle, sizeof handle);
+    context.output = nullptr;
+  }
+  if (context.lengthOut != nullptr && !IsBadWritePtr(context.lengthOut, 4)) {
+    const std::uint32_t total = context.total;
+    std::memcpy(context.lengthOut, &total, sizeof total);
+  }
+}
+
+}  // namespace cssfilter
