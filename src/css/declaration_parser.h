@@ -1,0 +1,25 @@
+// Block bodies -> declarations.  A character filter rather than a grammar:
+// it keeps the bytes that can occur in the names and values the filter
+// understands and drops everything else, with no notion of strings, escapes,
+// functions or priorities.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "css/stylesheet.h"
+
+namespace cssfilter {
+
+// Cuts a block body (without braces, comments and control characters) into
+// name/value pairs and hands each pair whose name and value are both
+// non-empty to dispatchProperty, in order.  Null for an empty body; the list
+// holds whatever the dispatch appended (possibly nothing).
+//
+// Names keep letters, digits, "-" and "*".  Values keep letters, digits and
+// # . - ( ) , " ' % /; each whitespace byte after the first kept byte becomes
+// one space (so a value may end in spaces, which addDeclaration removes).
+// A ";" ends a declaration even inside quotes, and a second ":" is dropped.
+std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body);
+
+}  // namespace cssfilter

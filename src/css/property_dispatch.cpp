@@ -1,0 +1,100 @@
+#include "css/property_dispatch.h"
+
+#include "css/properties.h"
+#include "css/scanner.h"
+#include "css/shorthands/shorthands.h"
+#include "css/value_check.h"
+#include "values/color.h"
+
+namespace cssfilter {
+
+void dispatchProperty(DeclarationList& list, std::string name, std::string value) {
+  const PropertyId id = propertyIdFromName(std::string_view(name));
+  switch (id) {
+    case 0:
+      return;
+    case prop::FontFamily:
+      return shorthand::fontFamily(list, value);
+    case prop::Font:
+      return shorthand::font(list, value);
+    case prop::Border:
+      return shorthand::border(list, value);
+    case prop::BorderColor:
+      return shorthand::borderColor(list, value);
+    case prop::BorderStyle:
+      return shorthand::borderStyle(list, value);
+    case prop::BorderWidth:
+      return shorthand::borderWidth(list, value);
+    case prop::BorderTop:
+      return shorthand::borderSide(list, value, shorthand::Side::Top);
+    case prop::BorderRight:
+      return shorthand::borderSide(list, value, shorthand::Side::Right);
+    case prop::BorderBottom:
+      return shorthand::borderSide(list, value, shorthand::Side::Bottom);
+    case prop::BorderLeft:
+      return shorthand::borderSide(list, value, shorthand::Side::Left);
+    case prop::Margin:
+      return shorthand::margin(list, value);
+    case prop::Padding:
+      return shorthand::padding(list, value);
+    case prop::TextDecoration:
+      return shorthand::textDecoration(list, value);
+    case prop::Background:
+      return shorthand::background(list, value);
+    case prop::ListStyle:
+      return shorthand::listStyle(list, value);
+    default:
+      // Every longhand, and "outline", which the value check refuses.
+      return addDeclaration(list, id, std::move(value));
+  }
+}
+
+void addDeclaration(DeclarationList& list, std::string_view name, std::string value) {
+  addDeclaration(list, propertyIdFromName(name), std::move(value));
+}
+
+void addDeclaration(DeclarationList& list, PropertyId id, std::string value) {
+  trimRight(value);
+  std::string probe = value;
+  if (!isValidValue(id, probe)) return;
+  if (auto decl = StyleFactory::instance().createDeclaration(id, std::string_view(value))) {
+    list.push_back(std::move(decl));
+  }
+}
+
+std::vector<std::string> splitValue(std::string_view value) {
+  std::string text(value);
+  if (!text.empty() && (text.front() == '"' || text.front() == '\'') &&
+      (text.back() == '"' || text.back() == '\'')) {
+    // A lone quote is both first and last and leaves nothing.
+    text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+  }
+  text.push_back(' ');
+
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t space = text.find(' ', pos);
+    if (space == std::string::npos) break;
+    words.emplace_back(text, pos, space - pos);
+    pos = space + 1;
+    while (pos < text.size() && ascii::isSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= text.size()) break;
+  }
+  return words;
+}
+
+bool isBorderStyle(std::string_view word) {
+  const ValueId k = valueIdFromName(std::string_view(ascii::lowered(word)));
+  return k >= kw::None && k <= kw::Outset;
+}
+
+int borderWidthPixels(std::string_view word) {
+  const std::string lower = ascii::lowered(word);
+  for (std::size_t i = 0; i < borderWidthKeywords.size(); ++i) {
+    if (lower == borderWidthKeywords[i]) return 2 * static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,45 @@
+// Declarations -> stored longhands.  Shorthands go to their expansion
+// handlers (css/shorthands/); every longhand, from the style sheet or from a
+// handler, passes through addDeclaration, which checks the value and creates
+// the Declaration.  Nothing is reported: unknown properties, empty expansions
+// and refused values leave the list unchanged.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "css/stylesheet.h"
+#include "css/vocabulary_ids.h"
+
+namespace cssfilter {
+
+// Routes one declaration by its property name (any letter case): shorthands
+// and "font-family" to their handlers, every other name to addDeclaration.
+void dispatchProperty(DeclarationList& list, std::string name, std::string value);
+
+// Removes trailing whitespace from `value`, checks a lowered copy with
+// isValidValue and, when it passes, appends the declaration made by
+// StyleFactory::createDeclaration from the trimmed value as written.
+void addDeclaration(DeclarationList& list, std::string_view name, std::string value);
+// The same with the property already looked up.
+void addDeclaration(DeclarationList& list, PropertyId id, std::string value);
+
+// The words of a value.  One pair of outer quotes (either kind, not
+// necessarily matching) is removed first.  Only the space character
+// separates words; after it every further whitespace byte is skipped.  The
+// list always has at least one word: an empty text gives one empty word, and
+// a text that begins with a space gives an empty first word.
+std::vector<std::string> splitValue(std::string_view value);
+
+// "none" ... "outset" in any letter case.
+bool isBorderStyle(std::string_view word);
+
+// "thin", "medium", "thick" in the order whose position gives the pixels.
+inline constexpr std::array<std::string_view, 3> borderWidthKeywords = {"thin", "medium", "thick"};
+
+// 2, 4 or 6 for "thin", "medium", "thick" in any letter case; 0 otherwise.
+int borderWidthPixels(std::string_view word);
+
+}  // namespace cssfilter

@@ -1,0 +1,87 @@
+#include "css/selector_parser.h"
+
+#include "css/scanner.h"
+
+namespace cssfilter {
+
+namespace {
+
+void addPiece(SelectorList& list, std::string& piece) {
+  normalizeSelector(piece);
+  list.push_back(createSelector(piece));
+  piece.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude) {
+  if (prelude.empty()) return nullptr;
+  auto list = StyleFactory::instance().createSelectorList();
+  std::string piece;
+  for (const char ch : prelude) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ascii::isControl(c)) continue;
+    if (c != ',') {
+      piece.push_back(ch);
+    } else if (!piece.empty()) {
+      // Empty pieces (",," or a trailing ",") add nothing.
+      addPiece(*list, piece);
+    }
+  }
+  // A piece that was non-empty is used even when tidying empties it.
+  if (!piece.empty()) addPiece(*list, piece);
+  return list;
+}
+
+void normalizeSelector(std::string& piece) {
+  if (piece.size() < 2) return;
+
+  std::size_t begin = 0;
+  std::size_t end = piece.size();
+  while (begin < end && ascii::isSpace(static_cast<unsigned char>(piece[begin]))) ++begin;
+  while (end > begin && ascii::isSpace(static_cast<unsigned char>(piece[end - 1]))) --end;
+
+  // One pass builds the tidied text: whitespace runs shrink to their first
+  // byte, and around a combinator the whitespace byte before it is taken
+  // back and the one after it skipped.
+  std::string out;
+  out.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    const char ch = piece[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (ascii::isSpace(c)) {
+      if (i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1]))) continue;
+      out.push_back(ch);
+      continue;
+    }
+    if (ch == '>' || ch == '+') {
+      if (!out.empty() && ascii::isSpace(static_cast<unsigned char>(out.back()))) out.pop_back();
+      out.push_back(ch);
+      // The trimmed text never ends in whitespace, so a whitespace byte
+      // after the combinator is never the last byte; after the run was
+      // shrunk it is a single byte.
+      if (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) {
+        ++i;
+        while (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) ++i;
+      }
+      continue;
+    }
+    out.push_back(ch);
+  }
+  piece = std::move(out);
+}
+
+std::unique_ptr<Selector> createSelector(const std::string& piece) {
+  StyleFactory& factory = StyleFactory::instance();
+  if (piece == "*") return factory.createWildcardSelector();
+  const std::string_view text(piece);
+  if (const auto dot = text.find('.'); dot != std::string_view::npos) {
+    return factory.createDotSelector(text.substr(0, dot), text.substr(dot + 1));
+  }
+  if (const auto hash = text.find('#'); hash != std::string_view::npos) {
+    return factory.createHashSelector(text.substr(0, hash), text.substr(hash + 1));
+  }
+  return factory.createSimpleSelector(text);
+}
+
+}  // namespace cssfilter

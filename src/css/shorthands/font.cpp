@@ -1,0 +1,93 @@
+#include <string>
+
+#include "css/properties.h"
+#include "css/property_dispatch.h"
+#include "css/scanner.h"
+#include "css/shorthands/shorthands.h"
+#include "css/value_check.h"
+#include "values/color.h"
+
+namespace cssfilter::shorthand {
+
+// Only a quote at the very first position opens a quoted name; a quote after
+// leading spaces stays in the name (createDeclaration later strips the outer
+// pair).
+void fontFamily(DeclarationList& list, std::string_view value) {
+  std::size_t start = 0;
+  while (start < value.size() && value[start] == ' ') ++start;
+  if (start == value.size()) return;
+
+  char terminator = ',';
+  if (value[0] == '\'' || value[0] == '"') {
+    terminator = value[0];
+    start = 1;
+  }
+  while (start < value.size() && value[start] == ' ') ++start;
+  std::size_t end = value.find(terminator, start);
+  if (end == std::string_view::npos) end = value.size();
+
+  std::string name(value.substr(start, end - start));
+  trimRight(name);
+  if (!name.empty()) addDeclaration(list, prop::FontFamily, std::move(name));
+}
+
+namespace {
+
+// The family that a word starting at `pos` of `value` stands for: a quoted
+// name runs from after its opening quote to the next quote of the same kind
+// (or the end of the value) and may span several words.
+std::string familyCandidate(std::string_view value, std::size_t pos, std::string_view word) {
+  if (!word.empty() && (word[0] == '\'' || word[0] == '"')) {
+    const std::size_t begin = pos + 1;
+    std::size_t end = value.find(word[0], begin);
+    if (end == std::string_view::npos) end = value.size();
+    return std::string(value.substr(begin, end - begin));
+  }
+  return std::string(word);
+}
+
+}  // namespace
+
+// Every word is examined on its own, even the words of a quoted family name:
+// a keyword among them still sets its property.
+void font(DeclarationList& list, std::string_view value) {
+  std::string text(value);
+  text.push_back(' ');
+  bool familyFound = false;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t space = text.find(' ', pos);
+    if (space == std::string::npos) break;
+    const std::string_view word = std::string_view(text).substr(pos, space - pos);
+    std::string lower = ascii::lowered(word);
+    const ValueId k = valueIdFromName(std::string_view(lower));
+
+    if (k >= kw::Italic && k <= kw::N900) {
+      if (k == kw::Italic || k == kw::Oblique || k == kw::Normal) {
+        addDeclaration(list, prop::FontStyle, std::move(lower));
+      } else if (k == kw::SmallCaps) {
+        addDeclaration(list, prop::FontVariant, std::move(lower));
+      } else {
+        addDeclaration(list, prop::FontWeight, std::move(lower));
+      }
+    } else if (isAllDigits(lower) || isLengthValue(lower)) {
+      const std::size_t slash = lower.find('/');
+      if (slash != std::string::npos) {
+        addDeclaration(list, prop::FontSize, lower.substr(0, slash));
+        addDeclaration(list, prop::LineHeight, lower.substr(slash + 1));
+      } else {
+        addDeclaration(list, prop::FontSize, std::move(lower));
+      }
+    } else if (!familyFound) {
+      // Size keywords ("small", "large", ...) land here too.
+      fontFamily(list, familyCandidate(value, pos, word));
+      familyFound = true;
+    }
+
+    pos = space + 1;
+    while (pos < text.size() && ascii::isSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= text.size()) break;
+  }
+}
+
+}  // namespace cssfilter::shorthand

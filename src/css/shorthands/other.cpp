@@ -1,0 +1,43 @@
+#include <string>
+
+#include "css/properties.h"
+#include "css/property_dispatch.h"
+#include "css/shorthands/shorthands.h"
+#include "values/color.h"
+
+namespace cssfilter::shorthand {
+
+void textDecoration(DeclarationList& list, std::string_view value) {
+  std::string result;
+  for (const std::string& word : splitValue(value)) {
+    if (word == "line-through" || word == "underline" || word == "none") {
+      result += word;
+      result += ' ';
+    }
+  }
+  // addDeclaration removes the trailing space.
+  if (!result.empty()) addDeclaration(list, prop::TextDecoration, std::move(result));
+}
+
+// Keywords are matched as written, so "Square" is not a list type.
+void listStyle(DeclarationList& list, std::string_view value) {
+  for (std::string& word : splitValue(value)) {
+    const ValueId k = valueIdFromName(std::string_view(word));
+    if (k == kw::Outside || k == kw::Inside) {
+      addDeclaration(list, prop::ListStylePosition, std::move(word));
+    } else if ((k >= kw::Disc && k <= kw::UpperLatin) || k == kw::Armenian || k == kw::Georgian) {
+      addDeclaration(list, prop::ListStyleType, std::move(word));
+    } else if (word.compare(0, 4, "url(") == 0) {
+      // Offered, though the value check keeps no list-style-image.
+      addDeclaration(list, prop::ListStyleImage, std::move(word));
+    }
+  }
+}
+
+void background(DeclarationList& list, std::string_view value) {
+  for (std::string& word : splitValue(value)) {
+    if (isColorValue(word)) addDeclaration(list, prop::BackgroundColor, std::move(word));
+  }
+}
+
+}  // namespace cssfilter::shorthand
