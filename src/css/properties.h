@@ -39,6 +39,9 @@ const char* propertyNameFromId(int id);
 // The entry whose keyword equals the text exactly (case-sensitive), or null.
 const KeywordEntry* findKeyword(const char* text, std::size_t length);
 
+// The keyword of `id`, or null for 0 and every number outside 1 to 173.
+const char* keywordNameFromId(int id);
+
 // The ValueId of a keyword, case-sensitive; 0 when the text is not a keyword.
 ValueId valueIdFromName(const char* text);
 ValueId valueIdFromName(std::string_view text);

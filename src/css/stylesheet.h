@@ -202,7 +202,9 @@ class Stylesheet {
   Stylesheet(const Stylesheet&) = delete;
   Stylesheet& operator=(const Stylesheet&) = delete;
 
-  // Appends the rule and takes ownership; an absent rule is ignored.
+  // Appends the rule and takes ownership; an absent rule is ignored.  The
+  // rule's selectors are indexed now, so they must be complete when it is
+  // added (declarations may still be appended later).
   void addRule(std::unique_ptr<Rule> rule);
   const std::vector<std::unique_ptr<Rule>>& rules() const { return rules_; }
 
