@@ -1,0 +1,233 @@
+#include "export/export_driver.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "css/stylesheet.h"
+#include "export/css_writer.h"
+#include "export/record_declarations.h"
+#include "filter/export_context.h"
+#include "filter/filter_error.h"
+#include "platform/win32.h"
+
+namespace cssfilter {
+
+namespace {
+
+namespace rec = host::record;
+
+constexpr std::u16string_view kNormalStyleName = u"[NORMAL]";
+constexpr std::u16string_view kBodyName = u"body";
+constexpr std::string_view kForbiddenInNames = "#{}/@\\";
+
+char16_t asciiUpper(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+char16_t asciiLower(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+bool isNormalStyleName(Bytes record) {
+  std::u16string name = styleName(record);
+  if (name.empty()) return false;
+  for (char16_t& unit : name) unit = asciiUpper(unit);
+  return name == kNormalStyleName;
+}
+
+bool isNamedBody(Bytes record) {
+  std::u16string name = styleName(record);
+  for (char16_t& unit : name) unit = asciiLower(unit);
+  return name == kBodyName;
+}
+
+// The ANSI face at offset 28: up to its first zero byte, at most 32 bytes,
+// always terminated.
+std::array<char, rec::kFaceAnsiSize + 1> faceText(Bytes record) {
+  std::array<char, rec::kFaceAnsiSize + 1> face{};
+  for (std::size_t i = 0; i < rec::kFaceAnsiSize; ++i) {
+    std::uint8_t byte = loadU8(record, rec::FaceAnsi + i);
+    if (byte == 0) break;
+    face[i] = static_cast<char>(byte);
+  }
+  return face;
+}
+
+void clearCharFlags(MutableBytes record, std::uint32_t bits) {
+  storeU32(record, rec::CharFlags, loadU32(record, rec::CharFlags) & ~bits);
+}
+
+// Resets a 16-bit field of `record` that equals the base's; `flag` is the
+// character flag bit cleared with it (0 for none).
+void reduce16(MutableBytes record, Bytes base, std::size_t offset, std::uint16_t resetTo,
+              std::uint32_t flag = 0) {
+  if (loadU16(record, offset) != loadU16(base, offset)) return;
+  storeU16(record, offset, resetTo);
+  if (flag != 0) clearCharFlags(record, flag);
+}
+void reduce8(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t flag = 0) {
+  if (loadU8(record, offset) != loadU8(base, offset)) return;
+  storeU8(record, offset, 0);
+  if (flag != 0) clearCharFlags(record, flag);
+}
+void reduce32(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t resetTo,
+              std::uint32_t flag) {
+  if (loadU32(record, offset) != loadU32(base, offset)) return;
+  storeU32(record, offset, resetTo);
+  clearCharFlags(record, flag);
+}
+
+}  // namespace
+
+// ---- StyleRecords ----------------------------------------------------------
+
+StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) {
+  std::size_t total = 0;
+  for (const host::RecordSpan& span : spans) {
+    requireInside(block, span.offset, span.length);
+    total += span.length;
+  }
+  bytes_.reserve(total);
+  spans_.reserve(spans.size());
+  for (const host::RecordSpan& span : spans) {
+    spans_.push_back({bytes_.size(), span.length});
+    Bytes source = block.subspan(span.offset, span.length);
+    bytes_.insert(bytes_.end(), source.begin(), source.end());
+  }
+}
+
+MutableBytes StyleRecords::record(std::size_t index) {
+  const host::RecordSpan& span = spans_.at(index);
+  return MutableBytes(bytes_.data() + span.offset, span.length);
+}
+
+Bytes StyleRecords::record(std::size_t index) const {
+  const host::RecordSpan& span = spans_.at(index);
+  return Bytes(bytes_.data() + span.offset, span.length);
+}
+
+// ---- Names -------------------------------------------------------------------
+
+std::u16string styleName(Bytes record) {
+  const std::size_t units = loadU16(record, rec::NameLength) / 2;
+  requireInside(record, rec::kFixedSize, units * 2);
+  std::u16string name;
+  for (std::size_t i = 0; i < units; ++i) {
+    char16_t unit = loadU16(record, rec::kFixedSize + 2 * i);
+    if (unit == 0) break;
+    name.push_back(unit);
+  }
+  return name;
+}
+
+bool isBodyStyle(Bytes record) {
+  if (loadU16(record, rec::NameLength) != 10) return false;
+  for (std::size_t i = 0; i < kBodyName.size(); ++i) {
+    if (asciiLower(loadU16(record, rec::kFixedSize + 2 * i)) != kBodyName[i]) return false;
+  }
+  return true;
+}
+
+std::string selectorTextFor(Bytes record) {
+  const std::u16string name = styleName(record);
+  std::string text;
+  if (!name.empty()) {
+    std::vector<WCHAR> wide(name.begin(), name.end());
+    const int units = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) fail(ConversionFailed);
+    text.resize(static_cast<std::size_t>(bytes));
+    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr) !=
+        bytes) {
+      fail(ConversionFailed);
+    }
+  }
+  if (text.find_first_of(kForbiddenInNames) != std::string::npos) fail(BadStyleName);
+  for (char& c : text) {
+    if (c == ' ') c = '_';
+  }
+  return text;
+}
+
+// ---- Reduction -------------------------------------------------------------------
+
+void reduceToBase(StyleRecords& records, std::size_t index) {
+  MutableBytes record = records.record(index);
+  const std::int16_t basedOn = loadI16(record, rec::BasedOn);
+  if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return;
+  // The base may be this very record: then every comparison reads the
+  // values as reset so far, which is what an in-place reduction does.
+  Bytes base = records.record(static_cast<std::size_t>(basedOn) - 1);
+  if (isNamedBody(base)) return;
+
+  reduce16(record, base, rec::FontSize, 0, host::charflag::Size);
+  if (lstrcmpA(faceText(record).data(), faceText(base).data()) == 0) {
+    fillBytes(record, rec::FaceAnsi, 0, rec::kFaceAnsiSize);
+    fillBytes(record, rec::FaceWide, 0, rec::kFaceWideSize);
+    clearCharFlags(record, host::charflag::Face);
+  }
+  reduce16(record, base, rec::FontWeight, 0, host::charflag::Weight);
+  reduce8(record, base, rec::Italic, host::charflag::Italic);
+  reduce8(record, base, rec::Underline, host::charflag::Underline);
+  reduce8(record, base, rec::StrikeThrough, host::charflag::StrikeThrough);
+  reduce32(record, base, rec::TextColor, 0, host::charflag::TextColor);
+  reduce32(record, base, rec::BackColor, host::kNoBackColorAlt, host::charflag::BackColor);
+  reduce16(record, base, rec::ParaFlags, 0);
+  reduce16(record, base, rec::LeftIndent, 0);
+  reduce16(record, base, rec::RightIndent, 0);
+  reduce16(record, base, rec::FirstIndent, 0);
+  reduce16(record, base, rec::SpaceBefore, 0);
+  reduce16(record, base, rec::SpaceAfter, 0);
+  reduce16(record, base, rec::LineSpacing, 0);
+  // Normal spacing says nothing, whether or not the base had it too.
+  if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
+  reduce16(record, base, rec::Border, 0);
+  reduce16(record, base, rec::BorderWidth, 0);
+  reduce16(record, base, rec::BorderDistance, 0);
+  reduce16(record, base, rec::ListType, 1);
+  reduce16(record, base, rec::List214, 0);
+  reduce16(record, base, rec::List217, 0);
+  reduce16(record, base, rec::List221, 0);
+  reduce16(record, base, rec::List223, 0);
+  reduce8(record, base, rec::Bullet);
+  reduce16(record, base, rec::List226, 0);
+}
+
+// ---- Rules ----------------------------------------------------------------------
+
+void recordToRule(ExportContext& context, Bytes record) {
+  StyleFactory& factory = StyleFactory::instance();
+  const std::string selectorText = selectorTextFor(record);
+  std::unique_ptr<SelectorList> selectors = factory.createSelectorList();
+  selectors->push_back(factory.createSimpleSelector(std::string_view(selectorText)));
+  std::unique_ptr<DeclarationList> declarations = factory.createDeclarationList();
+  recordDeclarations(context, record, isBodyStyle(record), *declarations);
+  if (declarations->empty()) return;  // the lists and the selector go with them
+  context.stylesheet.addRule(factory.createRule(selectors, declarations));
+}
+
+void exportStyles(ExportContext& context) {
+  const Bytes block = context.hostBytes();
+  const host::StyleTable table = host::locateStyleTable(block, context.header);
+  // No styles (check word 48 or less, or no records): no rule, no text.
+  if (table.recordCount == 0) return;
+
+  StyleRecords records(block, host::walkRecords(block, table));
+  bool normalStyleFound = false;
+  for (std::size_t i = 0; i < records.count(); ++i) {
+    Bytes record = records.record(i);
+    const std::uint16_t nameLength = loadU16(record, rec::NameLength);
+    if (nameLength < 3) continue;
+    const std::uint16_t kind = loadU16(record, rec::Kind);
+    if (kind != rec::kParagraphStyle && kind != rec::kCharacterStyle) continue;
+    if (!normalStyleFound && nameLength >= 9 && isNormalStyleName(record)) {
+      normalStyleFound = true;
+      continue;
+    }
+    reduceToBase(records, i);
+    recordToRule(context, records.record(i));
+  }
+  writeStylesheet(context, context.stylesheet);
+}
+
+}  // namespace cssfilter
