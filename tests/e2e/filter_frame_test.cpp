@@ -115,7 +115,9 @@ TEST_P(ExportHeaderTest, StatusFromTheHeaderChecks) {
                        .firstSectionOffsetField(c.firstOffset)
                        .bytes());
   EXPECT_EQ(c.status, run.status) << c.what;
-  if (c.status != 0) EXPECT_TRUE(run.untouched()) << c.what;
+  if (c.status != 0) {
+    EXPECT_TRUE(run.untouched()) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine and runs every test suite of cssfilter:
+#   1. native build and tests (library, CLI, end-to-end and unit tests);
+#   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. cssfilter.dll cross-built with mingw-w64, its exports checked, and the
+#      end-to-end tests run under Wine against it;
+#   4. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
+#      CSSFILTER_FUZZ_SECONDS each (default 60).
+# Missing Debian packages are installed (as root, or through sudo).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake make g++ python3 libgtest-dev googletest libbenchmark-dev gperf
+          clang libclang-rt-14-dev mingw-w64 wine wine64 libcli11-dev nlohmann-json3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
+
+echo "== native build and tests"
+cmake --workflow --preset linux
+
+echo "== sanitizer build and tests (ASan + UBSan)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  cmake --workflow --preset linux-asan
+
+echo "== Windows DLL (mingw-w64) and end-to-end tests under Wine"
+cmake --preset windows
+cmake --build --preset windows
+exports=$(x86_64-w64-mingw32-objdump -p build/windows/bin/cssfilter.dll |
+          awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/\[/{print $NF} t&&!/\[/{t=0}' | sort | tr '\n' ' ')
+echo "cssfilter.dll exports: $exports"
+[ "$exports" = "GetFilterInfo QM_Export QM_Import " ] || { echo "unexpected DLL exports"; exit 1; }
+if x86_64-w64-mingw32-objdump -p build/windows/bin/cssfilter.dll | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
+  echo "cssfilter.dll must not depend on the compiler's runtime DLLs"; exit 1
+fi
+ctest --preset windows
+
+echo "== fuzzers"
+cmake --preset linux-fuzz
+cmake --build --preset linux-fuzz
+for fuzzer in build/linux-fuzz/fuzz/*_fuzzer; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer" _fuzzer)
+  corpus="fuzz/corpus/$name"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "-- $name: ${fuzz_seconds}s"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work" 2>&1 | tail -n 5
+  rm -rf "$work"
+done
+
+echo "== all test suites passed"
