@@ -1,4 +1,15 @@
 // The state of one QM_Import call and the assembly of its result block.
+//
+// Records are built one at a time: the current record's 274-byte fixed part
+// lives in the context while the mapping fills it; its placeholder, the name
+// and the sub-records go into a heap buffer.  Complete records move in
+// batches from the buffer into one growing movable global-memory block, which
+// finally receives its 16-byte header and is handed to the caller.
+//
+// Invariants: the current record is always the last thing in the buffer
+// (recordStart + recordWritten == used); records before it in the buffer are
+// complete; records in the block are complete and precede those in the
+// buffer; recordCount covers both.
 #pragma once
 
 #include <array>
@@ -6,6 +17,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
@@ -15,6 +29,10 @@ namespace cssfilter {
 
 class ImportContext {
  public:
+  static constexpr std::size_t kBufferCapacity = 64000;
+  // The name length is a 16-bit byte count.
+  static constexpr std::size_t kMaxNameBytes = 0xFFFF;
+
   // The six QM_Import arguments; only the text and the result pointer are
   // ever consulted.
   ImportContext(void* reserved1, void* reserved2, const void* cssText, void* result,
@@ -24,15 +42,83 @@ class ImportContext {
   ImportContext(const ImportContext&) = delete;
   ImportContext& operator=(const ImportContext&) = delete;
 
+  // Checks the result pointer and the text, turns UTF-16 text into ANSI text
+  // and allocates the record buffer.  Throws ConversionFailed for an unusable
+  // result pointer and BadInput for unusable or unconvertible text.
+  void decodeInput();
+
+  // Appends n bytes to the current record (and to its length word).
+  void appendBytes(const void* data, std::size_t n);
+  // Moves the buffer into the output block: everything when `all`, else the
+  // complete records before the current one.  Throws OutOfMemory.
+  void flushRecords(bool all);
+  // Starts a record named after the current selector text.
+  void beginRecord();
+  // Whether a record with the current UTF-16 name was produced already.
+  bool isDuplicateName() const;
+  // Produces the record of one selector, or nothing (null selector,
+  // duplicate name, or a name too long for the 16-bit name length).
+  void convertSelector(const Selector* selector);
+
+  // Appends a 20-byte sub-record (length, type and three words).
+  void appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
+                       std::uint32_t second = 0, std::uint32_t third = 0);
+  // Appends a 24-byte sub-record: head (second word 3) and a 32-bit value.
+  void appendValueSubRecord(std::uint32_t type, std::uint32_t first, std::int32_t value);
+
+  // The current record's fixed part.
+  MutableBytes fixedPart() { return MutableBytes(fixed.data(), fixed.size()); }
+  Bytes fixedPart() const { return Bytes(fixed.data(), fixed.size()); }
+  void setCharFlags(std::uint32_t bits);
+  void setParaFlags(std::uint32_t bits);
+
+  // The parsed style sheet (valid once runImport has created it).
+  Stylesheet& styles() { return *stylesheet; }
+  const Stylesheet& styles() const { return *stylesheet; }
+
+  // ---- Arguments ----------------------------------------------------------
   void* reserved1;
   void* reserved2;
-  const void* cssText;
-  void* result;  // address of an HGLOBAL
+  const void* cssText;  // replaced by ansiText.data() for UTF-16 input
+  void* result;         // address of an HGLOBAL
   void* reserved5;
   void* reserved6;
 
-  HGLOBAL output = nullptr;
-  void* outputLocked = nullptr;
+  // ---- Output block ---------------------------------------------------------
+  HGLOBAL output = nullptr;      // owned until handed to the caller
+  void* outputLocked = nullptr;  // only while locked
+  std::uint32_t totalSize = host::styleblock::kHeaderSize;  // the header is reserved
+  std::uint32_t recordCount = 0;
+
+  // ---- The current record -----------------------------------------------------
+  std::array<std::uint8_t, host::record::kFixedSize> fixed{};
+
+  std::unique_ptr<Stylesheet> stylesheet;
+  std::string ansiText;  // the ANSI copy of UTF-16 input
+
+  // ---- Record buffer ----------------------------------------------------------
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+  std::size_t recordStart = 0;    // offset of the current record in the buffer
+  std::size_t recordWritten = 0;  // bytes of the current record in the buffer
+
+  // ---- The current selector -----------------------------------------------------
+  std::string selectorText;
+  std::vector<WCHAR> selectorWide;
+  std::size_t nameBytes = 0;  // 2 x code units, no terminator
+
+  const SelectorStyle* style = nullptr;  // merged style of the current record
+  bool tableLike = false;
+  bool floatDone = false;  // the float conversion ran for this record
+
+ private:
+  // The UTF-16LE name bytes of every record produced so far, so that the
+  // duplicate test needs no walk over earlier records.
+  std::unordered_set<std::string> names_;
+  std::string nameKey_;  // the current name as UTF-16LE bytes
+
+  void releaseOutput();
 };
 
 // The whole import: decode, parse, one record per distinct selector text,

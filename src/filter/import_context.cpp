@@ -1,0 +1,282 @@
+// Import input and record assembly.
+#include "filter/import_context.h"
+
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "css/parser.h"
+#include "filter/byte_io.h"
+#include "filter/filter_error.h"
+#include "import/rule_conversion.h"
+
+namespace cssfilter {
+namespace {
+
+constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+constexpr std::uint16_t kMarkLittleEndian = 0xFEFF;  // bytes FF FE
+constexpr std::uint16_t kMarkBigEndian = 0xFFFE;     // bytes FE FF
+
+// Code units before the first zero unit of UTF-16 text at any address, read
+// byte by byte so that an odd address is no problem.
+int countUnits(const unsigned char* bytes) {
+  int n = 0;
+  while (n < INT_MAX && (bytes[2 * static_cast<std::size_t>(n)] != 0 ||
+                         bytes[2 * static_cast<std::size_t>(n) + 1] != 0)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+ImportContext::ImportContext(void* reserved1, void* reserved2, const void* cssText, void* result,
+                             void* reserved5, void* reserved6)
+    : reserved1(reserved1),
+      reserved2(reserved2),
+      cssText(cssText),
+      result(result),
+      reserved5(reserved5),
+      reserved6(reserved6) {}
+
+ImportContext::~ImportContext() { releaseOutput(); }
+
+void ImportContext::releaseOutput() {
+  if (output == nullptr) return;
+  if (outputLocked != nullptr) {
+    GlobalUnlock(output);
+    outputLocked = nullptr;
+  }
+  GlobalFree(output);
+  output = nullptr;
+}
+
+void ImportContext::decodeInput() {
+  if (IsBadReadPtr(result, sizeof(HGLOBAL)) || IsBadWritePtr(result, sizeof(HGLOBAL))) {
+    fail(ConversionFailed);
+  }
+  const auto* bytes = static_cast<const unsigned char*>(cssText);
+  // Any non-empty text, 8-bit or UTF-16, has at least two readable bytes.
+  if (bytes == nullptr || IsBadReadPtr(bytes, 1) || bytes[0] == 0 || IsBadReadPtr(bytes, 2)) {
+    fail(BadInput);
+  }
+
+  const std::uint16_t mark = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  if (mark == kMarkLittleEndian || mark == kMarkBigEndian) {
+    const bool aligned = reinterpret_cast<std::uintptr_t>(bytes) % alignof(WCHAR) == 0;
+    const int n = aligned ? lstrlenW(static_cast<LPCWSTR>(cssText)) : countUnits(bytes);
+    if (n <= 0) fail(BadInput);
+
+    // Big-endian text (and text at an odd address) is first copied into
+    // native units, the terminating zero included.
+    std::vector<WCHAR> copy;
+    const WCHAR* wide = static_cast<const WCHAR*>(cssText);
+    if (mark == kMarkBigEndian || !aligned) {
+      copy.resize(static_cast<std::size_t>(n) + 1);
+      for (std::size_t i = 0; i < copy.size(); ++i) {
+        const unsigned lo = bytes[2 * i];
+        const unsigned hi = bytes[2 * i + 1];
+        copy[i] = static_cast<WCHAR>(mark == kMarkBigEndian ? (lo << 8) | hi : lo | (hi << 8));
+      }
+      wide = copy.data();
+    }
+
+    // One ANSI byte per code unit: the n units after the mark are the
+    // characters and the terminating zero.  Text whose characters need more
+    // bytes than that does not convert.
+    ansiText.assign(static_cast<std::size_t>(n), '\0');
+    const int converted =
+        WideCharToMultiByte(CP_ACP, 0, wide + 1, n, ansiText.data(), n, nullptr, nullptr);
+    if (converted == 0) fail(BadInput);
+    cssText = ansiText.data();
+  } else if (IsBadStringPtrA(static_cast<LPCSTR>(cssText), static_cast<UINT_PTR>(-1))) {
+    fail(BadInput);
+  }
+
+  buffer.reset(new std::uint8_t[kBufferCapacity]);
+  capacity = kBufferCapacity;
+  used = 0;
+  recordStart = 0;
+  recordWritten = 0;
+}
+
+void ImportContext::appendBytes(const void* data, std::size_t n) {
+  if (n > capacity - used) {
+    if (recordStart != 0) flushRecords(false);
+    if (n > capacity - used) {
+      // A record larger than the buffer: grow to exactly what it needs.
+      const std::size_t needed = used + n;
+      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[needed]);
+      if (used != 0) std::memcpy(grown.get(), buffer.get(), used);
+      buffer = std::move(grown);
+      capacity = needed;
+    }
+  }
+  if (n != 0) std::memcpy(buffer.get() + used, data, n);
+  const std::uint32_t length = loadU32(fixedPart(), host::record::Length);
+  storeU32(fixedPart(), host::record::Length, length + static_cast<std::uint32_t>(n));
+  recordWritten += n;
+  used += n;
+}
+
+void ImportContext::flushRecords(bool all) {
+  const std::size_t count = all ? used : used - recordWritten;
+  if (count == 0) return;
+  // The block size is a 32-bit count.
+  if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
+  const std::size_t newSize = totalSize + count;
+
+  HGLOBAL block = output != nullptr ? GlobalReAlloc(output, newSize, kBlockFlags)
+                                    : GlobalAlloc(kBlockFlags, newSize);
+  if (block == nullptr) fail(OutOfMemory);
+  output = block;
+
+  outputLocked = GlobalLock(output);
+  if (outputLocked == nullptr) fail(OutOfMemory);
+  std::memcpy(static_cast<std::uint8_t*>(outputLocked) + totalSize, buffer.get(), count);
+  totalSize += static_cast<std::uint32_t>(count);
+  GlobalUnlock(output);
+  outputLocked = nullptr;
+
+  if (all) {
+    recordWritten = 0;
+  } else if (recordWritten != 0) {
+    std::memmove(buffer.get(), buffer.get() + recordStart, recordWritten);
+  }
+  used = recordWritten;
+  recordStart = 0;
+}
+
+void ImportContext::beginRecord() {
+  ++recordCount;
+  recordStart = used;
+  recordWritten = 0;
+
+  fixed.fill(0);
+  storeU16(fixedPart(), host::record::NameLength, static_cast<std::uint16_t>(nameBytes));
+  storeU32(fixedPart(), host::record::TextColor, host::kNoTextColor);
+  storeU32(fixedPart(), host::record::BackColor, host::kNoBackColor);
+
+  // A placeholder for the fixed part; convertSelector writes the final one.
+  appendBytes(fixed.data(), fixed.size());
+  appendBytes(nameKey_.data(), nameKey_.size());
+}
+
+bool ImportContext::isDuplicateName() const { return names_.count(nameKey_) != 0; }
+
+void ImportContext::convertSelector(const Selector* selector) {
+  if (selector == nullptr) return;
+  selectorText = selector->name();
+
+  selectorWide.clear();
+  if (!selectorText.empty()) {
+    // A name that the 16-bit name length cannot describe produces no record.
+    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return;
+    const int bytes = static_cast<int>(selectorText.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, nullptr, 0);
+    if (units <= 0) return;
+    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return;
+    selectorWide.resize(static_cast<std::size_t>(units));
+    if (MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), units) !=
+        units) {
+      return;
+    }
+  }
+  nameBytes = selectorWide.size() * 2;
+  nameKey_.resize(nameBytes);
+  for (std::size_t i = 0; i < selectorWide.size(); ++i) {
+    const auto unit = static_cast<std::uint16_t>(selectorWide[i]);
+    nameKey_[2 * i] = static_cast<char>(unit & 0xFF);
+    nameKey_[2 * i + 1] = static_cast<char>(unit >> 8);
+  }
+
+  if (isDuplicateName()) return;
+  beginRecord();
+  names_.insert(nameKey_);
+  convertRule(*this);
+
+  // The fixed part, now complete with its final length, replaces the
+  // placeholder at the start of the current record.
+  std::memcpy(buffer.get() + recordStart, fixed.data(), fixed.size());
+}
+
+void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
+                                    std::uint32_t second, std::uint32_t third) {
+  std::array<std::uint8_t, host::subrecord::kHeadSize> head{};
+  MutableBytes out(head.data(), head.size());
+  storeU32(out, host::subrecord::Length, length);
+  storeU32(out, host::subrecord::Type, type);
+  storeU32(out, host::subrecord::First, first);
+  storeU32(out, host::subrecord::Second, second);
+  storeU32(out, host::subrecord::Third, third);
+  appendBytes(head.data(), head.size());
+}
+
+void ImportContext::appendValueSubRecord(std::uint32_t type, std::uint32_t first,
+                                         std::int32_t value) {
+  std::array<std::uint8_t, host::subrecord::kValueSize> bytes{};
+  MutableBytes out(bytes.data(), bytes.size());
+  storeU32(out, host::subrecord::Length, host::subrecord::kValueSize);
+  storeU32(out, host::subrecord::Type, type);
+  storeU32(out, host::subrecord::First, first);
+  storeU32(out, host::subrecord::Second, host::subrecord::kValueSecondWord);
+  storeU32(out, host::subrecord::Third, 0);
+  storeI32(out, host::subrecord::Value, value);
+  appendBytes(bytes.data(), bytes.size());
+}
+
+void ImportContext::setCharFlags(std::uint32_t bits) {
+  storeU32(fixedPart(), host::record::CharFlags,
+           loadU32(fixedPart(), host::record::CharFlags) | bits);
+}
+
+void ImportContext::setParaFlags(std::uint32_t bits) {
+  storeU32(fixedPart(), host::record::ParaFlagsB,
+           loadU32(fixedPart(), host::record::ParaFlagsB) | bits);
+}
+
+void runImport(ImportContext& context) {
+  context.decodeInput();
+  context.stylesheet = std::make_unique<Stylesheet>();
+  if (parseStylesheet(static_cast<const char*>(context.cssText), *context.stylesheet) != 0) {
+    fail(ConversionFailed);
+  }
+  if (context.stylesheet->rules().empty()) fail(ConversionFailed);
+
+  // Converting only reads the style sheet, but walk a snapshot of the rule
+  // list all the same.
+  std::vector<const Rule*> rules;
+  rules.reserve(context.stylesheet->rules().size());
+  for (const auto& rule : context.stylesheet->rules()) rules.push_back(rule.get());
+  for (const Rule* rule : rules) {
+    if (rule == nullptr) continue;
+    for (const auto& selector : rule->selectors()) context.convertSelector(selector.get());
+  }
+
+  if (context.recordCount > 0) {
+    context.flushRecords(true);
+  } else {
+    context.output = GlobalAlloc(kBlockFlags, host::styleblock::kHeaderSize);
+    if (context.output == nullptr) fail(OutOfMemory);
+  }
+
+  context.outputLocked = GlobalLock(context.output);
+  if (context.outputLocked == nullptr) fail(OutOfMemory);
+  MutableBytes header(static_cast<std::uint8_t*>(context.outputLocked),
+                      host::styleblock::kHeaderSize);
+  storeU32(header, host::styleblock::TotalSize, context.totalSize);
+  storeU32(header, host::styleblock::HeaderSize, host::styleblock::kHeaderSize);
+  storeU32(header, host::styleblock::Constant, host::styleblock::kConstant);
+  storeU32(header, host::styleblock::RecordCount, context.recordCount);
+  GlobalUnlock(context.output);
+  context.outputLocked = nullptr;
+
+  // Hand the block over; from here on the caller owns it.
+  HGLOBAL handle = context.output;
+  std::memcpy(context.result, &handle, sizeof handle);
+  context.output = nullptr;
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,248 @@
+// Borders, padding, table cells and positioned boxes on import.
+#include "import/box_format.h"
+
+#include <string>
+
+#include "filter/import_context.h"
+#include "import/paragraph_format.h"
+#include "import/record_fields.h"
+#include "import/rule_conversion.h"
+#include "values/color.h"
+#include "values/length.h"
+
+namespace cssfilter {
+namespace {
+
+namespace cell = host::cell;
+namespace subrecord = host::subrecord;
+
+// Border line codes of one side.
+constexpr int kNoLine = 2;
+constexpr int kSingleLine = 6;
+constexpr int kDoubleLine = 7;
+
+// Paragraph border side bits, by side index (left, top, right, bottom).
+constexpr std::array<std::uint32_t, 4> kSideBits = {host::border::Left, host::border::Top,
+                                                    host::border::Right, host::border::Bottom};
+
+int lineCode(const std::string& style) {
+  switch (valueIdFromName(std::string_view(style))) {
+    case kw::Dotted:
+    case kw::Dashed:
+    case kw::Solid:
+    case kw::Groove:
+    case kw::Ridge:
+    case kw::Inset:
+    case kw::Outset:
+    case kw::Thin:
+    case kw::Medium:
+    case kw::Thick:
+      return kSingleLine;
+    case kw::Double:
+      return kDoubleLine;
+    default:
+      return kNoLine;  // "none", "hidden" and anything else
+  }
+}
+
+std::int32_t borderWidth(const std::string& value) {
+  const CssLength length = parseLength(value);
+  // em and percent give 0; a font-size keyword ("medium") gives -220.
+  if (length.unit != LengthUnit::None) return toTwips(length.number, length.unit);
+  return valueIdFromName(std::string_view(value)) == kw::Thick ? 2 : 1;
+}
+
+// Width and the four offsets: twips, or em and percent as a marked number.
+void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type) {
+  const std::string value = valueOf(context, id);
+  if (value.empty()) return;
+  const CssLength length = parseLength(value);
+  std::uint32_t first;
+  std::int32_t amount;
+  if (isAbsoluteUnit(length.unit)) {
+    first = subrecord::kTwips;
+    amount = toTwips(length.number, length.unit);
+  } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
+    first = subrecord::kPercent;
+    amount = truncateToInt32(length.number);
+  } else {
+    return;
+  }
+  if (amount >= 0) context.appendValueSubRecord(type, first, amount);
+}
+
+void appendHeight(ImportContext& context) {
+  const std::string value = valueOf(context, prop::Height);
+  if (value.empty() || value == "auto") return;
+  const CssLength length = parseLength(value);
+  std::uint32_t first;
+  std::int32_t amount;
+  if (isAbsoluteUnit(length.unit)) {
+    first = subrecord::kTwips;
+    amount = toTwips(length.number, length.unit);
+  } else if (length.unit == LengthUnit::Percent) {
+    first = subrecord::kPercent;
+    amount = truncateToInt32(length.number);
+  } else {
+    return;
+  }
+  if (amount >= 0) context.appendValueSubRecord(subrecord::Height, first, amount);
+}
+
+void appendPosition(ImportContext& context) {
+  std::uint32_t code;
+  switch (keywordOf(context, prop::Position)) {
+    case kw::Static: code = host::code::Static; break;
+    case kw::Relative: code = host::code::Relative; break;
+    case kw::Absolute: code = host::code::Absolute; break;
+    case kw::Fixed: code = host::code::Fixed; break;
+    default: return;
+  }
+  context.appendSubRecord(subrecord::kHeadSize, subrecord::Position, code);
+}
+
+}  // namespace
+
+BorderSummary collectBorders(const ImportContext& context) {
+  BorderSummary summary;
+  const DeclarationRefs declarations = context.styles().collectDeclarations(context.selectorText);
+  if (declarations.empty()) return summary;
+
+  std::array<int, 4> codes = {kNoLine, kNoLine, kNoLine, kNoLine};
+  for (const Declaration* declaration : declarations) {
+    switch (declaration->propertyId()) {
+      case prop::BorderLeftStyle: codes[0] = lineCode(declaration->value()); break;
+      case prop::BorderTopStyle: codes[1] = lineCode(declaration->value()); break;
+      case prop::BorderRightStyle: codes[2] = lineCode(declaration->value()); break;
+      case prop::BorderBottomStyle: codes[3] = lineCode(declaration->value()); break;
+      case prop::BorderLeftWidth: summary.widths[0] = borderWidth(declaration->value()); break;
+      case prop::BorderTopWidth: summary.widths[1] = borderWidth(declaration->value()); break;
+      case prop::BorderRightWidth: summary.widths[2] = borderWidth(declaration->value()); break;
+      case prop::BorderBottomWidth: summary.widths[3] = borderWidth(declaration->value()); break;
+      default: break;
+    }
+  }
+
+  bool visibleSeen = false;
+  int commonCode = 0;
+  for (int side = 0; side < 4; ++side) {
+    std::int32_t& width = summary.widths[side];
+    if (width > 0 && codes[side] != kNoLine) {
+      const auto w = static_cast<std::uint32_t>(width);
+      if (!visibleSeen) {
+        visibleSeen = true;
+        summary.commonWidth = w;
+        commonCode = codes[side];
+      } else {
+        if (w < summary.commonWidth) summary.commonWidth = w;
+        if (codes[side] != commonCode) commonCode = kSingleLine;
+      }
+      summary.mask |= kSideBits[side];
+      summary.any = true;
+    } else if (width >= 0) {
+      width = 0;  // given, but draws no line
+      summary.any = true;
+    }
+  }
+  if (summary.any) {
+    summary.mask += commonCode == kDoubleLine ? host::border::Double : host::border::Single;
+  }
+  return summary;
+}
+
+std::array<std::int32_t, 4> collectPadding(const ImportContext& context) {
+  std::array<std::int32_t, 4> padding = {-1, -1, -1, -1};
+  const DeclarationRefs declarations = context.styles().collectDeclarations(context.selectorText);
+  for (const Declaration* declaration : declarations) {
+    int side;
+    switch (declaration->propertyId()) {
+      case prop::PaddingLeft: side = 0; break;
+      case prop::PaddingTop: side = 1; break;
+      case prop::PaddingRight: side = 2; break;
+      case prop::PaddingBottom: side = 3; break;
+      default: continue;
+    }
+    // A later relative value cancels an earlier absolute one.
+    const CssLength length = parseLength(declaration->value());
+    padding[side] = isAbsoluteUnit(length.unit) ? toTwips(length.number, length.unit) : -1;
+  }
+  return padding;
+}
+
+void convertCell(ImportContext& context) {
+  std::array<std::uint8_t, cell::kSize> extension{};
+  MutableBytes out(extension.data(), extension.size());
+  std::uint32_t flags = 0;
+  storeU16(out, cell::LeftPadding, cell::kDefaultSidePadding);
+  storeU16(out, cell::RightPadding, cell::kDefaultSidePadding);
+
+  static constexpr std::array<std::size_t, 4> kBorderOffsets = {
+      cell::LeftBorder, cell::TopBorder, cell::RightBorder, cell::BottomBorder};
+  const BorderSummary borders = collectBorders(context);
+  if (borders.any) {
+    for (int side = 0; side < 4; ++side) {
+      if (borders.widths[side] <= 0) continue;
+      storeU16(out, kBorderOffsets[side], low16(borders.widths[side]));
+      flags |= 0x1u << side;
+    }
+  }
+
+  const std::string background = valueOf(context, prop::BackgroundColor);
+  const ColorNumber color = background.empty() ? kNotAColor : parseColor(background.c_str());
+  if (color == kNotAColor) {
+    storeU32(out, cell::Background, host::kNoBackColor);
+    flags |= 0x100;
+  } else {
+    storeU32(out, cell::Background, static_cast<std::uint32_t>(color));
+  }
+
+  std::uint8_t align = 0;
+  switch (keywordOf(context, prop::VerticalAlign)) {
+    case kw::Middle: align = 1; break;
+    case kw::Bottom: align = 2; break;
+    default: break;
+  }
+  storeU8(out, cell::VerticalAlign, align);
+  flags |= 0x200;
+
+  static constexpr std::array<std::size_t, 4> kPaddingOffsets = {
+      cell::LeftPadding, cell::TopPadding, cell::RightPadding, cell::BottomPadding};
+  const std::array<std::int32_t, 4> padding = collectPadding(context);
+  for (int side = 0; side < 4; ++side) {
+    if (padding[side] < 0) continue;
+    storeU16(out, kPaddingOffsets[side], low16(padding[side]));
+    flags |= 0x10u << side;
+  }
+
+  storeU32(out, cell::Flags, flags);
+  // The display sub-record's length word already counts these 32 bytes.
+  context.appendBytes(extension.data(), extension.size());
+
+  collectMargins(context);
+  convertBox(context);
+  convertFloat(context);
+}
+
+void convertBox(ImportContext& context) {
+  appendExtent(context, prop::Width, subrecord::Width);
+  appendHeight(context);
+  appendPosition(context);
+  appendExtent(context, prop::Top, subrecord::Top);
+  appendExtent(context, prop::Right, subrecord::Right);
+  appendExtent(context, prop::Bottom, subrecord::Bottom);
+  appendExtent(context, prop::Left, subrecord::Left);
+}
+
+void convertFloat(ImportContext& context) {
+  if (context.floatDone) return;
+  context.floatDone = true;
+  std::uint32_t code;
+  switch (keywordOf(context, prop::Float)) {
+    case kw::Left: code = host::code::Left; break;
+    case kw::Right: code = host::code::Right; break;
+    default: return;
+  }
+  context.appendSubRecord(subrecord::kHeadSize, subrecord::Float, code);
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,36 @@
+// Borders, padding, table cells and positioned boxes on import.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cssfilter {
+
+class ImportContext;
+
+// Sides are always in the order left, top, right, bottom.
+struct BorderSummary {
+  bool any = false;  // some side has a width of 0 or more
+  std::array<std::int32_t, 4> widths = {-1, -1, -1, -1};  // twips; -1 = not given
+  std::uint32_t commonWidth = 0;  // the smallest width of the visible sides
+  std::uint32_t mask = 0;         // paragraph border side bits and line bit
+};
+
+// The per-side border styles and widths of the current selector's
+// declarations, in source order.
+BorderSummary collectBorders(const ImportContext& context);
+
+// The per-side padding in twips (-1 = not given or not absolute).
+std::array<std::int32_t, 4> collectPadding(const ImportContext& context);
+
+// Table-like records: the CellExtension behind the display sub-record, then
+// margins, the box sub-records and float.
+void convertCell(ImportContext& context);
+
+// Width, height, position and offsets sub-records.
+void convertBox(ImportContext& context);
+
+// The float sub-record; runs at most once per record.
+void convertFloat(ImportContext& context);
+
+}  // namespace cssfilter

@@ -1,0 +1,175 @@
+// Character formatting on import.
+#include "import/character_format.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "filter/import_context.h"
+#include "import/record_fields.h"
+#include "import/rule_conversion.h"
+#include "values/color.h"
+#include "values/font_family.h"
+#include "values/length.h"
+
+namespace cssfilter {
+namespace {
+
+namespace record = host::record;
+namespace charflag = host::charflag;
+
+void convertFace(ImportContext& context) {
+  const std::string value = valueOf(context, prop::FontFamily);
+  if (value.empty()) return;
+  // The first family exactly as written; a generic family becomes a face.
+  std::string face = splitList(value, ',').front();
+  if (const char* mapped = genericFontFor(face)) face = mapped;
+  setFaceName(context, face);
+}
+
+void convertSize(ImportContext& context) {
+  const std::string value = valueOf(context, prop::FontSize);
+  if (value.empty()) return;
+  const CssLength length = parseLength(value);
+  if (isAbsoluteUnit(length.unit)) {
+    const std::int64_t twips = toTwips(length.number, length.unit);
+    if (twips != 0) {
+      storeU16(context.fixedPart(), record::FontSize, low16(-twips));
+      context.setCharFlags(charflag::Size);
+    }
+  } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
+    if (length.number == 0) return;
+    const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
+    context.appendValueSubRecord(host::subrecord::FontSize, host::subrecord::kPercent,
+                                 truncateToInt32(percent));
+  }
+}
+
+void convertWeight(ImportContext& context) {
+  std::uint16_t weight = 0;
+  switch (keywordOf(context, prop::FontWeight)) {
+    case kw::Normal:
+    case kw::Lighter:
+    case kw::Light:
+    case kw::N100:
+    case kw::N200:
+    case kw::N300:
+    case kw::N400:
+    case kw::N500:
+      weight = 400;
+      break;
+    case kw::Bold:
+    case kw::Bolder:
+    case kw::N600:
+    case kw::N700:
+    case kw::N800:
+    case kw::N900:
+      weight = 700;
+      break;
+    default:
+      return;
+  }
+  storeU16(context.fixedPart(), record::FontWeight, weight);
+  context.setCharFlags(charflag::Weight);
+}
+
+void convertItalic(ImportContext& context) {
+  switch (keywordOf(context, prop::FontStyle)) {
+    case kw::Italic: storeU8(context.fixedPart(), record::Italic, 1); break;
+    case kw::Normal: storeU8(context.fixedPart(), record::Italic, 0); break;
+    default: return;
+  }
+  context.setCharFlags(charflag::Italic);
+}
+
+void convertDecoration(ImportContext& context) {
+  const std::string value = valueOf(context, prop::TextDecoration);
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    if (value[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(value.find(' ', pos), value.size());
+    switch (valueIdFromName(std::string_view(value).substr(pos, end - pos))) {
+      case kw::None:
+        storeU8(context.fixedPart(), record::Underline, 0);
+        storeU8(context.fixedPart(), record::StrikeThrough, 0);
+        context.setCharFlags(charflag::Underline | charflag::StrikeThrough);
+        break;
+      case kw::LineThrough:
+        storeU8(context.fixedPart(), record::StrikeThrough, 1);
+        context.setCharFlags(charflag::StrikeThrough);
+        break;
+      case kw::Underline:
+        storeU8(context.fixedPart(), record::Underline, 1);
+        context.setCharFlags(charflag::Underline);
+        break;
+      default:
+        break;
+    }
+    pos = end;
+  }
+}
+
+void convertColor(ImportContext& context, PropertyId id, std::size_t offset,
+                  std::uint32_t flag) {
+  const std::string value = valueOf(context, id);
+  if (value.empty()) return;
+  const ColorNumber color = parseColor(value.c_str());
+  if (color == kNotAColor) return;
+  storeU32(context.fixedPart(), offset, static_cast<std::uint32_t>(color));
+  context.setCharFlags(flag);
+}
+
+}  // namespace
+
+std::vector<std::string> splitList(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      pieces.emplace_back(text.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void setFaceName(ImportContext& context, std::string_view name) {
+  MutableBytes fixed = context.fixedPart();
+  fillBytes(fixed, record::FaceAnsi, 0, record::kFaceAnsiSize);
+  storeBytes(fixed, record::FaceAnsi, name.data(), std::min(name.size(), record::kFaceAnsiSize));
+
+  fillBytes(fixed, record::FaceWide, 0, record::kFaceWideSize);
+  // The whole name is converted (a cut could split a double-byte
+  // character); only its first 32 code units are kept.
+  const std::size_t maxUnits = record::kFaceWideSize / 2;
+  const int bytes = static_cast<int>(std::min<std::size_t>(name.size(), INT_MAX));
+  if (bytes > 0) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), bytes, nullptr, 0);
+    if (units > 0) {
+      std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+      const int written = MultiByteToWideChar(CP_ACP, 0, name.data(), bytes, wide.data(), units);
+      const std::size_t keep = std::min<std::size_t>(written > 0 ? written : 0, maxUnits);
+      for (std::size_t i = 0; i < keep; ++i) {
+        storeU16(fixed, record::FaceWide + 2 * i, static_cast<std::uint16_t>(wide[i]));
+      }
+    }
+  }
+  context.setCharFlags(charflag::Face);
+}
+
+void convertCharacterFormat(ImportContext& context) {
+  convertFace(context);
+  convertSize(context);
+  convertWeight(context);
+  convertItalic(context);
+  convertDecoration(context);
+  convertColor(context, prop::Color, record::TextColor, charflag::TextColor);
+  convertColor(context, prop::BackgroundColor, record::BackColor, charflag::BackColor);
+}
+
+}  // namespace cssfilter

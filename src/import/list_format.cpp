@@ -1,0 +1,74 @@
+// List numbering on import.
+#include "import/list_format.h"
+
+#include "filter/import_context.h"
+#include "import/rule_conversion.h"
+
+namespace cssfilter {
+namespace {
+
+namespace record = host::record;
+namespace paraflag = host::paraflag;
+
+// Host numbering types.
+constexpr std::uint16_t kNoNumbering = 1;
+constexpr std::uint16_t kBullet = 2;
+constexpr std::uint16_t kDecimal = 3;
+constexpr std::uint16_t kLowerLetters = 4;
+constexpr std::uint16_t kUpperLetters = 5;
+constexpr std::uint16_t kUpperRoman = 6;
+constexpr std::uint16_t kLowerRoman = 7;
+
+// The hanging indent of a list paragraph.
+constexpr std::int16_t kListIndent = 360;
+
+}  // namespace
+
+void convertListFormat(ImportContext& context) {
+  const ValueId type = keywordOf(context, prop::ListStyleType);
+  if (type == 0) return;
+
+  std::uint16_t numbering = kDecimal;  // every other keyword, "inherit" included
+  std::uint8_t bullet = 0;
+  switch (type) {
+    case kw::None: numbering = kNoNumbering; break;
+    case kw::Disc: numbering = kBullet; bullet = 0xB7; break;
+    case kw::Circle: numbering = kBullet; bullet = 0x6F; break;
+    case kw::Square: numbering = kBullet; bullet = 0x7F; break;
+    case kw::LowerAlpha:
+    case kw::LowerLatin: numbering = kLowerLetters; break;
+    case kw::UpperAlpha:
+    case kw::UpperLatin: numbering = kUpperLetters; break;
+    case kw::UpperRoman: numbering = kUpperRoman; break;
+    case kw::LowerRoman: numbering = kLowerRoman; break;
+    default: break;
+  }
+
+  MutableBytes fixed = context.fixedPart();
+  context.setParaFlags(paraflag::LeftIndent | paraflag::FirstIndent | paraflag::ListType);
+  storeI16(fixed, record::LeftIndent, kListIndent);
+  storeI16(fixed, record::FirstIndent, -kListIndent);
+  storeU16(fixed, record::ListType, numbering);
+  if (numbering == kNoNumbering) return;
+
+  if (numbering == kBullet) {
+    storeU8(fixed, record::Bullet, bullet);
+    storeU16(fixed, record::List223, 0);
+    storeI16(fixed, record::List226, -1);
+    context.setParaFlags(paraflag::List223 | paraflag::Bullet | paraflag::List226);
+  } else {
+    storeU16(fixed, record::ListStart, 1);
+    storeU16(fixed, record::List214, 1);
+    storeU16(fixed, record::List223, 32);
+    context.setParaFlags(paraflag::List214 | paraflag::List223 | paraflag::ListStart);
+  }
+  storeU8(fixed, record::List216, 32);
+  context.setParaFlags(paraflag::List216);
+
+  if (keywordOf(context, prop::ListStylePosition) == kw::Inside) {
+    storeI16(fixed, record::LeftIndent, 0);
+    storeI16(fixed, record::FirstIndent, 0);
+  }
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,28 @@
+// Number conversions shared by the import mapping.
+//
+// Record fields are 16 bits wide and sub-record values 32 bits; CSS numbers
+// are doubles of any size.  Converting a double outside the target range is
+// undefined, so values are clamped first; a 16-bit field keeps the low 16
+// bits (two's complement) of a wider integer, as the host's own code would.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace cssfilter {
+
+// `number` truncated toward zero and clamped to the int32 range; NaN gives 0.
+inline std::int32_t truncateToInt32(double number) {
+  if (std::isnan(number)) return 0;
+  if (number >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (number <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(number);
+}
+
+// The low 16 bits of `value`.
+inline std::uint16_t low16(std::int64_t value) {
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
+}
+
+}  // namespace cssfilter

@@ -1,0 +1,137 @@
+// Rule conversion: classification by "display", the display and page-break
+// sub-records, and the order of the formatting groups.
+#include "import/rule_conversion.h"
+
+#include <array>
+
+#include "filter/import_context.h"
+#include "import/box_format.h"
+#include "import/character_format.h"
+#include "import/list_format.h"
+#include "import/paragraph_format.h"
+
+namespace cssfilter {
+namespace {
+
+namespace display = host::display;
+
+// What the "display" value makes of a record.
+struct DisplayClass {
+  std::uint32_t code = 0;  // 0: no display sub-record
+  std::uint16_t kind = 0;  // 0: leave the kind alone
+  bool tableLike = false;
+  bool proceed = false;  // convert the formatting groups
+};
+
+DisplayClass classify(const ImportContext& context) {
+  using host::record::kCharacterStyle;
+  using host::record::kParagraphStyle;
+  switch (keywordOf(context, prop::Display)) {
+    case 0:
+      if (hasBoxProperties(context)) return {display::TableCell, kParagraphStyle, true, true};
+      return {0, kParagraphStyle, false, true};
+    case kw::Inline: return {display::Inline, kCharacterStyle, false, true};
+    case kw::Block: return {display::Block, kParagraphStyle, false, true};
+    case kw::ListItem: return {display::ListItem, kParagraphStyle, false, true};
+    case kw::Table: return {display::Table, kParagraphStyle, true, true};
+    case kw::InlineTable: return {display::InlineTable, kParagraphStyle, true, true};
+    case kw::TableRow: return {display::TableRow, kParagraphStyle, true, true};
+    case kw::TableCell: return {display::TableCell, kParagraphStyle, true, true};
+    case kw::None: return {display::None};
+    case kw::Hidden: return {display::Hidden};
+    case kw::RunIn: return {display::RunIn};
+    case kw::Compact: return {display::Compact};
+    case kw::Marker: return {display::Marker};
+    case kw::TableRowGroup: return {display::TableRowGroup};
+    case kw::TableHeaderGroup: return {display::TableHeaderGroup};
+    case kw::TableFooterGroup: return {display::TableFooterGroup};
+    case kw::TableColumnGroup: return {display::TableColumnGroup};
+    case kw::TableColumn: return {display::TableColumn};
+    case kw::TableCaption: return {display::TableCaption};
+    default: return {};  // any other keyword, "inherit" included
+  }
+}
+
+// The code of a "page-break-before" / "page-break-after" keyword, or 0.
+std::uint32_t pageBreakCode(ValueId keyword) {
+  switch (keyword) {
+    case kw::Left: return host::code::Left;
+    case kw::Right: return host::code::Right;
+    case kw::Auto: return host::code::Auto;
+    case kw::Always: return host::code::Always;
+    case kw::Avoid: return host::code::Avoid;
+    default: return 0;
+  }
+}
+
+void convertPageBreaks(ImportContext& context) {
+  if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakBefore))) {
+    context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakBefore, code);
+  }
+  if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakAfter))) {
+    context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakAfter, code);
+  }
+}
+
+}  // namespace
+
+std::string valueOf(const ImportContext& context, PropertyId id) {
+  if (context.style == nullptr) return {};
+  return context.style->getValue(id);
+}
+
+ValueId keywordOf(const ImportContext& context, PropertyId id) {
+  if (context.style == nullptr) return 0;
+  auto entry = context.style->values.find(id);
+  if (entry == context.style->values.end() || entry->second.empty()) return 0;
+  return valueIdFromName(std::string_view(entry->second));
+}
+
+bool hasBoxProperties(const ImportContext& context) {
+  static constexpr std::array<PropertyId, 24> kBoxProperties = {
+      prop::Border,            prop::BorderTop,         prop::BorderLeft,
+      prop::BorderRight,       prop::BorderBottom,      prop::Padding,
+      prop::PaddingTop,        prop::PaddingLeft,       prop::PaddingRight,
+      prop::PaddingBottom,     prop::VerticalAlign,     prop::BorderStyle,
+      prop::BorderBottomColor, prop::BorderBottomStyle, prop::BorderBottomWidth,
+      prop::BorderLeftColor,   prop::BorderLeftStyle,   prop::BorderLeftWidth,
+      prop::BorderRightColor,  prop::BorderRightStyle,  prop::BorderRightWidth,
+      prop::BorderTopColor,    prop::BorderTopStyle,    prop::BorderTopWidth,
+  };
+  if (context.style == nullptr) return false;
+  for (PropertyId id : kBoxProperties) {
+    auto entry = context.style->values.find(id);
+    if (entry != context.style->values.end() && !entry->second.empty()) return true;
+  }
+  return false;
+}
+
+void convertRule(ImportContext& context) {
+  context.tableLike = false;
+  context.floatDone = false;
+  context.style = &context.styles().styleFor(context.selectorText);
+  if (context.style->values.empty()) return;
+
+  const DisplayClass cls = classify(context);
+  context.tableLike = cls.tableLike;
+  if (cls.code != 0) {
+    const std::uint32_t length =
+        cls.tableLike ? host::subrecord::kCellSize : host::subrecord::kHeadSize;
+    context.appendSubRecord(length, host::subrecord::Display, cls.code);
+  }
+  if (!cls.proceed) return;
+  storeU16(context.fixedPart(), host::record::Kind, cls.kind);
+
+  if (context.tableLike) convertCell(context);
+  convertParagraphFormat(context);
+  convertListFormat(context);
+  convertCharacterFormat(context);
+  convertPageBreaks(context);
+
+  if (loadU16(context.fixedPart(), host::record::List214) == 0) {
+    storeU16(context.fixedPart(), host::record::List214, 1);
+    context.setParaFlags(host::paraflag::List214);
+  }
+}
+
+}  // namespace cssfilter

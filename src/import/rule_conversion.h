@@ -1,0 +1,24 @@
+// Rule conversion: one HostStyleRecord from the merged style of one selector
+// text, and the lookups every mapping step uses.
+#pragma once
+
+#include <string>
+
+#include "css/properties.h"
+
+namespace cssfilter {
+
+class ImportContext;
+
+// The merged value of `id` for the current record, or the empty text.
+std::string valueOf(const ImportContext& context, PropertyId id);
+// The keyword of that value (case-sensitive), or 0.
+ValueId keywordOf(const ImportContext& context, PropertyId id);
+// Whether the merged style declares any of the box properties that make a
+// rule without "display" a table cell.
+bool hasBoxProperties(const ImportContext& context);
+
+// Fills the current record's fixed part and appends its sub-records.
+void convertRule(ImportContext& context);
+
+}  // namespace cssfilter
