@@ -163,7 +163,10 @@ DeclarationRefs Stylesheet::collectDeclarations(std::string_view text) const {
 }
 
 const SelectorStyle& Stylesheet::styleFor(std::string_view text) {
-  if (auto cached = cache_.find(text); cached != cache_.end()) return *cached->second;
+  // One walk of the cache: the lower bound is either the entry or the place
+  // where the new one goes.
+  auto place = cache_.lower_bound(text);
+  if (place != cache_.end() && place->first == text) return *place->second;
 
   auto style = std::make_unique<SelectorStyle>(std::string(text));
   if (const auto* naming = rulesNaming(text)) {
@@ -174,8 +177,8 @@ const SelectorStyle& Stylesheet::styleFor(std::string_view text) {
       }
     }
   }
-  auto inserted = cache_.emplace(std::string(text), std::move(style));
-  return *inserted.first->second;
+  auto inserted = cache_.emplace_hint(place, std::string(text), std::move(style));
+  return *inserted->second;
 }
 
 // ---- The factory -------------------------------------------------------------
