@@ -17,6 +17,10 @@ __attribute__((visibility("default"))) void cssfilter_set_screen_dpi(int dpi);
    such calls fail until this is called again with -1. */
 __attribute__((visibility("default"))) void cssfilter_fail_global_memory_after(int n);
 
+/* The current cursor, as on Windows: the conversions show the wait cursor
+   while they run and restore the previous one before they return. */
+__attribute__((visibility("default"))) void *GetCursor(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,7 +14,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-extern "C" void* GetCursor(void);
+#include "cssfilter/test_controls.h"
 #endif
 
 namespace cssfilter::testing {
@@ -172,13 +172,15 @@ TEST(ExportInput, MalformedSectionsAndRecordsAreRejected) {
   cutInRecord.resize(cutInRecord.size() - 8 - 20);  // the record runs past the block's end
   ByteVector cutInSection = DocumentBuilder().bytes();
   cutInSection.resize(14 + 4 + 16 + 4 + 6 + 20);  // ends inside the StyleSection header
+  ByteVector longName = DocumentBuilder().bytes();
+  putU32(longName, 14, (2u << 16) | 0xFFFFu);  // a section name of 65535 characters
   ByteVector hugeEntry = DocumentBuilder().fixedEntries(1, 10).bytes();
   putU32(hugeEntry, 14 + 22, 0x7FFFFFFF);  // the entry's byte count reaches far past the block
 
   const std::vector<std::pair<const char*, ByteVector>> blocks = {
       {"named section of type 3", DocumentBuilder().sectionTag(0, (3u << 16) | 7u).bytes()},
       {"second section of type 0", DocumentBuilder().namedSections(2).sectionTag(1, 7u).bytes()},
-      {"section name past the block", DocumentBuilder().sectionTag(0, (2u << 16) | 0xFFFFu).bytes()},
+      {"section name past the block", longName},
       {"first section offset past the block", DocumentBuilder().firstSectionOffsetField(100000).bytes()},
       {"fixed-form entry past the block", hugeEntry},
       {"record past the block", cutInRecord},
