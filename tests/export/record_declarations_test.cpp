@@ -1,0 +1,231 @@
+// Host style record -> declarations: number, pixel and colour forms, the
+// paragraph group, the character group and the border side patterns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "export/record_declarations.h"
+#include "export_harness.h"
+
+namespace cssfilter::exporttest {
+namespace {
+
+struct NumberCase {
+  std::int32_t twips;
+  const char* text;
+};
+
+TEST(FormatNumber, WritesPointsExactly) {
+  const NumberCase cases[] = {{240, "12"},      {230, "11.5"},       {1, "0.05"},     {-65, "-3.25"},
+                              {0, "0"},         {-32768, "-1638.4"}, {32767, "1638.35"}, {10, "0.5"},
+                              {-1, "-0.05"},    {-20, "-1"},         {65535, "3276.75"}, {2, "0.1"}};
+  for (const NumberCase& c : cases) EXPECT_EQ(c.text, formatNumber(c.twips)) << c.twips;
+}
+
+// Every 16-bit field value, signed or unsigned, gives the shortest form with
+// at most six significant digits.
+TEST(FormatNumber, AgreesWithSixSignificantDigitsForEverySixteenBitValue) {
+  char expected[32];
+  for (std::int32_t twips = -32768; twips <= 65535; ++twips) {
+    std::snprintf(expected, sizeof expected, "%.6g", twips / 20.0);
+    ASSERT_EQ(expected, formatNumber(twips)) << twips;
+  }
+}
+
+TEST(TwipsToPixels, RoundsHalvesAwayFromZero) {
+  struct Case {
+    std::int32_t twips;
+    int dpi;
+    std::int64_t pixels;
+  };
+  const Case cases[] = {{15, 96, 1},   {22, 96, 1},   {23, 96, 2}, {30, 96, 2},      {18, 120, 2},
+                        {15, 120, 1},  {-18, 120, -2}, {0, 96, 0}, {65535, 96, 4369}, {6, 120, 1},
+                        {5, 120, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.pixels, twipsToPixels(c.twips, c.dpi)) << c.twips << "@" << c.dpi;
+
+  for (int dpi : {72, 96, 120, 144, 192}) {
+    for (std::int32_t twips = 0; twips <= 65535; ++twips) {
+      ASSERT_EQ(static_cast<std::int64_t>(std::round(twips * static_cast<double>(dpi) / 1440.0)),
+                twipsToPixels(twips, dpi))
+          << twips << "@" << dpi;
+    }
+  }
+}
+
+TEST(ColorText, WritesRedGreenBlueInUpperCase) {
+  EXPECT_EQ("#FF0000", colorText(0x000000FF));
+  EXPECT_EQ("#0080FF", colorText(0x00FF8000));
+  EXPECT_EQ("#000000", colorText(0));
+  EXPECT_EQ("#ABCDEF", colorText(0x7FEFCDAB));  // the top byte is ignored
+}
+
+// Every combination of the four side bits (1 left, 2 right, 4 top, 8 bottom).
+TEST(SidePattern, ChoosesTheFormFromTheSideBits) {
+  const char* const expected[16] = {
+      nullptr,                  // 0: no border at all
+      "0px 0px 0px 2px",        // 1 left
+      "0px 2px 0px 0px",        // 2 right
+      "0px 2px",                // 3 left + right
+      "2px 0px 0px",            // 4 top
+      "2px 0px 0px 2px",        // 5 top + left
+      "2px 2px 0px 0px",        // 6 top + right
+      "2px 2px 0px",            // 7 top + left + right
+      "0px 0px 2px",            // 8 bottom
+      "0px 0px 2px 2px",        // 9
+      "0px 2px 2px 0px",        // 10
+      "0px 2px 2px",            // 11
+      "2px 0px",                // 12 top + bottom
+      "2px 0px 2px 2px",        // 13
+      "2px 2px 2px 0px",        // 14
+      "2px",                    // 15 all sides
+  };
+  for (std::uint16_t sides = 1; sides < 16; ++sides) {
+    EXPECT_EQ(expected[sides], sidePattern(sides, "2", "px")) << sides;
+  }
+}
+
+// ---- Whole records ---------------------------------------------------------
+
+RecordBuilder paragraph() { return RecordBuilder(u"P", 1); }
+RecordBuilder character() { return RecordBuilder(u"C", 2); }
+
+struct RecordCase {
+  const char* what;
+  std::function<RecordBuilder()> record;
+  std::string declarations;
+  int dpi = 96;
+};
+
+class RecordDeclarationsTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordDeclarationsTest, WritesTheDeclarationsInOrder) {
+  const RecordCase& c = GetParam();
+  EXPECT_EQ(c.declarations, declarationsOf(c.record(), c.dpi));
+}
+
+const std::string kPlainParagraph = "text-align: left; margin: 0pt 0pt 0pt 0pt; font-style: normal";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paragraph, RecordDeclarationsTest,
+    ::testing::Values(
+        RecordCase{"plain", [] { return paragraph(); }, kPlainParagraph},
+        RecordCase{"list type 0 is a bullet list",
+                   [] { return paragraph().u16(at::ListType, 0); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: disc; "
+                   "list-style-position: inside; font-style: normal"},
+        RecordCase{"numbered list, hanging indent",
+                   [] { return paragraph().u16(at::ListType, 6).i16(at::FirstIndent, -360); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: upper-roman; "
+                   "list-style-position: outside; font-style: normal"},
+        RecordCase{"circle bullet",
+                   [] { return paragraph().u16(at::ListType, 2).u8(at::Bullet, 0x6F); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: circle; "
+                   "list-style-position: inside; font-style: normal"},
+        RecordCase{"square bullet of an unknown type",
+                   [] { return paragraph().u16(at::ListType, 9).u8(at::Bullet, 0x7F); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: square; "
+                   "list-style-position: inside; font-style: normal"},
+        RecordCase{"margins",
+                   [] {
+                     return paragraph().i16(at::SpaceBefore, 240).i16(at::SpaceAfter, 120).i16(at::LeftIndent, -360);
+                   },
+                   "text-align: left; margin: 12pt 0pt 6pt -18pt; font-style: normal"},
+        RecordCase{"exact line height", [] { return paragraph().u16(at::LineSpacing, 0x8000 | 240); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 12pt; font-style: normal"},
+        RecordCase{"exact line height of 0", [] { return paragraph().u16(at::LineSpacing, 0x8000); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 0pt; font-style: normal"},
+        RecordCase{"percent line height", [] { return paragraph().u16(at::LineSpacing, 150); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 150%; font-style: normal"},
+        RecordCase{"double border on all sides",
+                   [] { return paragraph().u16(at::Border, 0x4F).u16(at::BorderWidth, 30).u16(at::BorderDistance, 40); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: double; "
+                   "border-width: 2px; padding: 2pt; font-style: normal"},
+        RecordCase{"single top border",
+                   [] { return paragraph().u16(at::Border, 0x24).u16(at::BorderWidth, 30).u16(at::BorderDistance, 30); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: solid; "
+                   "border-width: 2px 0px 0px; padding: 1.5pt 0pt 0pt; font-style: normal"},
+        RecordCase{"line bits without a side", [] { return paragraph().u16(at::Border, 0x60).u16(at::BorderWidth, 30); },
+                   kPlainParagraph},
+        RecordCase{"border width at 120 ppi",
+                   [] { return paragraph().u16(at::Border, 0x0F).u16(at::BorderWidth, 18); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: solid; "
+                   "border-width: 2px; padding: 0pt; font-style: normal",
+                   120},
+        RecordCase{"flow flags",
+                   [] { return paragraph().u16(at::ParaFlags, (3u << 14) | 0x01 | 0x08 | 0x20 | 0x80); },
+                   "text-align: justify; page-break-inside: avoid; page-break-after: avoid; widows: 2; "
+                   "orphans: 2; widows: 4; orphans: 4; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+        // Bit 4 asks for a page break before the paragraph.
+        RecordCase{"page break before", [] { return paragraph().u16(at::ParaFlags, (2u << 14) | 0x10); },
+                   "text-align: center; page-break-before: always; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+        RecordCase{"keep with next and page break before",
+                   [] { return paragraph().u16(at::ParaFlags, (1u << 14) | 0x18 | 0x40); },
+                   "text-align: right; page-break-after: avoid; page-break-before: always; widows: 3; "
+                   "orphans: 3; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+        RecordCase{"character fields regardless of flags",
+                   [] {
+                     return paragraph()
+                         .face("Times New Roman")
+                         .i16(at::FontSize, -230)
+                         .i16(at::FontWeight, 600)
+                         .u8(at::Italic, 1)
+                         .u8(at::Underline, 1)
+                         .u32(at::TextColor, 0x00FF8000)
+                         .u32(at::BackColor, 0x00112233);
+                   },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: Times New Roman; font-size: 11.5pt; "
+                   "font-weight: normal; font-style: italic; text-decoration: underline ; color: #0080FF; "
+                   "background-color: #332211"},
+        RecordCase{"positive stored size, zero weight, no background",
+                   [] { return paragraph().i16(at::FontSize, 200).u32(at::TextColor, 0).u32(at::BackColor, 0x80000000); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-size: -10pt; font-style: normal; color: #000000"},
+        RecordCase{"32-byte face without terminator",
+                   [] { return paragraph().face("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef; "
+                   "font-style: normal"}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Character, RecordDeclarationsTest,
+    ::testing::Values(
+        RecordCase{"no flags", [] { return character().i16(at::FontWeight, 700).u8(at::Italic, 1); }, ""},
+        RecordCase{"bold", [] { return character().charFlags(0x4).i16(at::FontWeight, 700); }, "font-weight: bold"},
+        RecordCase{"weight flag with weight 0", [] { return character().charFlags(0x4); }, ""},
+        RecordCase{"face flag with an empty face", [] { return character().charFlags(0x1); }, ""},
+        RecordCase{"underline flag, no underline", [] { return character().charFlags(0x10); },
+                   "text-decoration: none"},
+        RecordCase{"underline and strike-through",
+                   [] { return character().charFlags(0x30).u8(at::Underline, 1).u8(at::Strike, 1); },
+                   "text-decoration: underline line-through"},
+        RecordCase{"strike-through only",
+                   [] { return character().charFlags(0x20).u8(at::Underline, 1).u8(at::Strike, 1); },
+                   "text-decoration: line-through"},
+        RecordCase{"only the flagged attributes",
+                   [] {
+                     return character()
+                         .charFlags(0x1 | 0x2 | 0x8 | 0x80)
+                         .face("Arial")
+                         .i16(at::FontSize, -240)
+                         .i16(at::FontWeight, 700)
+                         .u32(at::TextColor, 0x000000FF)
+                         .u32(at::BackColor, 0x00FFFFFF);
+                   },
+                   "font-family: Arial; font-size: 12pt; font-style: normal; color: #FF0000"},
+        RecordCase{"colour markers mean none",
+                   [] { return character().charFlags(0x180).u32(at::BackColor, 0x80000000); }, ""},
+        RecordCase{"background colour", [] { return character().charFlags(0x100).u32(at::BackColor, 0); },
+                   "background-color: #000000"},
+        // Paragraph fields of a character style are never written.
+        RecordCase{"paragraph fields ignored",
+                   [] { return character().charFlags(0x8).u16(at::Border, 0xF).u16(at::ListType, 3).i16(at::SpaceBefore, 20); },
+                   "font-style: normal"}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(RecordDeclarations, BodyStyleHasNoMargin) {
+  EXPECT_EQ("text-align: left; font-style: normal", declarationsOf(RecordBuilder(u"body", 1), 96, true));
+}
+
+}  // namespace
+}  // namespace cssfilter::exporttest
