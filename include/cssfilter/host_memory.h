@@ -30,9 +30,14 @@ typedef void *HGLOBAL;
 #define GMEM_FIXED 0x0000u
 #define GMEM_MOVEABLE 0x0002u
 #define GMEM_ZEROINIT 0x0040u
+#define GMEM_MODIFY 0x0080u /* GlobalReAlloc: change the flags only */
 
 /* A new block of `bytes` bytes; with GMEM_MOVEABLE the result is a handle
-   (not a pointer) that GlobalLock turns into an address.  Null on failure. */
+   (not a pointer) that GlobalLock turns into an address.  Null on failure.
+   Here every block, GMEM_FIXED ones included, is such a handle, so a host
+   must always lock a block to reach its bytes.  A movable block of 0 bytes
+   is a discarded block: GlobalLock gives null, GlobalSize 0, GlobalFree
+   succeeds, and GlobalReAlloc can give it storage again. */
 __attribute__((visibility("default"))) HGLOBAL GlobalAlloc(unsigned int flags, size_t bytes);
 /* Resizes a block; with GMEM_ZEROINIT new bytes are zero.  Null on failure,
    in which case the block is unchanged. */

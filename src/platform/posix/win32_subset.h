@@ -48,10 +48,55 @@ typedef void *LPOVERLAPPED;
 #define INVALID_HANDLE_VALUE ((HANDLE)(std::intptr_t)-1)
 
 #define CP_ACP 0u  // the ANSI code page: Windows-1252 here
+#define CP_UTF8 65001u
+
+// MultiByteToWideChar flags
+#define MB_PRECOMPOSED 0x00000001u
+#define MB_COMPOSITE 0x00000002u
+#define MB_USEGLYPHCHARS 0x00000004u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+
+// WideCharToMultiByte flags
+#define WC_DISCARDNS 0x00000010u
+#define WC_SEPCHARS 0x00000020u
+#define WC_DEFAULTCHAR 0x00000040u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_COMPOSITECHECK 0x00000200u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+
+// Error codes reported through GetLastError
+#define ERROR_SUCCESS 0u
+#define NO_ERROR 0u
+#define ERROR_INVALID_HANDLE 6u
+#define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_WRITE_FAULT 29u
+#define ERROR_GEN_FAILURE 31u
+#define ERROR_HANDLE_DISK_FULL 39u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_BROKEN_PIPE 109u
+#define ERROR_DISK_FULL 112u
+#define ERROR_INSUFFICIENT_BUFFER 122u
+#define ERROR_NEGATIVE_SEEK 131u
+#define ERROR_SEEK_ON_DEVICE 132u
+#define ERROR_DISCARDED 157u
+#define ERROR_NOT_LOCKED 158u
+#define ERROR_NOACCESS 998u
+#define ERROR_INVALID_FLAGS 1004u
+#define ERROR_INVALID_WINDOW_HANDLE 1400u
+#define ERROR_INVALID_CURSOR_HANDLE 1402u
+#define ERROR_NO_UNICODE_TRANSLATION 1113u
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814u
 
 #define IDC_ARROW ((LPCSTR)(std::uintptr_t)32512)
 #define IDC_WAIT ((LPCSTR)(std::uintptr_t)32514)
 
+#define IDC_IBEAM ((LPCSTR)(std::uintptr_t)32513)
+#define IDC_CROSS ((LPCSTR)(std::uintptr_t)32515)
+#define IDC_APPSTARTING ((LPCSTR)(std::uintptr_t)32650)
+
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
 
@@ -123,4 +168,5 @@ DWORD GetSysColor(int index);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 
 DWORD GetLastError(void);
+void SetLastError(DWORD error);
 }

@@ -1,0 +1,116 @@
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/win32.h"
+
+namespace {
+
+const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+// `pages` fresh pages; the caller sets their protection.
+class Pages {
+ public:
+  explicit Pages(std::size_t pages) : size_(pages * kPage) {
+    void *p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+  }
+  ~Pages() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  Pages(const Pages &) = delete;
+  Pages &operator=(const Pages &) = delete;
+  char *page(std::size_t i) const { return base_ + i * kPage; }
+  void protect(std::size_t first, std::size_t count, int prot) {
+    ASSERT_EQ(mprotect(page(first), count * kPage, prot), 0);
+  }
+
+ private:
+  std::size_t size_;
+  char *base_;
+};
+
+TEST(Win32PointerChecks, ReadAndWriteAccess) {
+  // Pages: 0 read/write, 1 read-only, 2 no access.
+  Pages pages(3);
+  ASSERT_NE(pages.page(0), nullptr);
+  pages.protect(1, 1, PROT_READ);
+  pages.protect(2, 1, PROT_NONE);
+
+  char stack[32] = {};
+  auto heap = std::make_unique<char[]>(64);
+  static const char kConstant[] = "constant";
+  struct Case {
+    const char *what;
+    const void *p;
+    UINT_PTR bytes;
+    bool badRead;
+    bool badWrite;
+  };
+  const Case cases[] = {
+      {"null, 0 bytes", nullptr, 0, false, false},
+      {"unmapped, 0 bytes", pages.page(2), 0, false, false},
+      {"null", nullptr, 1, true, true},
+      {"low address", reinterpret_cast<const void *>(std::uintptr_t{16}), 8, true, true},
+      {"stack", stack, sizeof stack, false, false},
+      {"heap", heap.get(), 64, false, false},
+      {"read-only data", kConstant, sizeof kConstant, false, true},
+      {"read/write page", pages.page(0), kPage, false, false},
+      {"read-only page", pages.page(1), kPage, false, true},
+      {"into the read-only page", pages.page(1) - 4, 8, false, true},
+      {"no-access page", pages.page(2), 1, true, true},
+      {"into the no-access page", pages.page(2) - 1, 2, true, true},
+      {"all three pages", pages.page(0), 3 * kPage, true, true},
+      {"wraps around", reinterpret_cast<const void *>(~std::uintptr_t{0} - 3), 8, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsBadReadPtr(c.p, c.bytes) != FALSE, c.badRead);
+    EXPECT_EQ(IsBadWritePtr(const_cast<void *>(c.p), c.bytes) != FALSE, c.badWrite);
+  }
+}
+
+TEST(Win32PointerChecks, LongRanges) {
+  // Long ranges are checked in one pass over the mappings.
+  Pages pages(130);
+  ASSERT_NE(pages.page(0), nullptr);
+  EXPECT_FALSE(IsBadReadPtr(pages.page(0), 130 * kPage));
+  EXPECT_FALSE(IsBadWritePtr(pages.page(0), 130 * kPage));
+  pages.protect(100, 1, PROT_NONE);
+  EXPECT_TRUE(IsBadReadPtr(pages.page(0), 130 * kPage));
+  EXPECT_TRUE(IsBadWritePtr(pages.page(0), 130 * kPage));
+  EXPECT_FALSE(IsBadReadPtr(pages.page(101), 29 * kPage));
+}
+
+TEST(Win32PointerChecks, Strings) {
+  Pages pages(3);
+  ASSERT_NE(pages.page(0), nullptr);
+  // "abc" at the start of page 0; page 1 is full of 'x' up to the no-access
+  // page 2, so a string there has no terminator before the fault.
+  std::memcpy(pages.page(0), "abc", 4);
+  std::memset(pages.page(1), 'x', kPage);
+  pages.protect(1, 1, PROT_READ);
+  pages.protect(2, 1, PROT_NONE);
+  const UINT_PTR kAll = static_cast<UINT_PTR>(-1);
+
+  EXPECT_FALSE(IsBadStringPtrA(pages.page(0), kAll));
+  EXPECT_FALSE(IsBadStringPtrA("literal", kAll));
+  EXPECT_TRUE(IsBadStringPtrA(pages.page(1), kAll));
+  EXPECT_TRUE(IsBadStringPtrA(pages.page(1) + kPage - 1, 2));
+  EXPECT_FALSE(IsBadStringPtrA(pages.page(1), kPage));  // the limit stops before the fault
+  EXPECT_FALSE(IsBadStringPtrA(pages.page(1), 10));
+  // A string that crosses from a read/write page into the read-only one.
+  pages.protect(1, 1, PROT_READ | PROT_WRITE);
+  std::memset(pages.page(0), 'y', kPage);
+  pages.page(1)[5] = '\0';
+  EXPECT_FALSE(IsBadStringPtrA(pages.page(0) + 7, kAll));
+  EXPECT_TRUE(IsBadStringPtrA(pages.page(2), kAll));
+  EXPECT_TRUE(IsBadStringPtrA(nullptr, kAll));
+  EXPECT_FALSE(IsBadStringPtrA(nullptr, 0));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Cursor, screen metrics, system colours and wsprintfA.
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "cssfilter/test_controls.h"
+#include "platform/win32.h"
+
+namespace {
+
+TEST(Win32Cursor, LoadSetAndRestore) {
+  HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  ASSERT_NE(wait, nullptr);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_NE(wait, arrow);
+  EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), wait);
+  EXPECT_EQ(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(std::uintptr_t{1})), nullptr);
+
+  HCURSOR original = GetCursor();
+  HCURSOR previous = SetCursor(wait);
+  EXPECT_EQ(previous, original);
+  EXPECT_EQ(GetCursor(), wait);
+  int notACursor = 0;
+  EXPECT_EQ(SetCursor(&notACursor), nullptr);
+  EXPECT_EQ(GetCursor(), wait);
+  // The cursor belongs to the thread: another thread has its own.
+  HCURSOR seenElsewhere = nullptr;
+  std::thread([&] { seenElsewhere = GetCursor(); }).join();
+  EXPECT_EQ(seenElsewhere, arrow);
+  EXPECT_EQ(SetCursor(previous), wait);
+  EXPECT_EQ(GetCursor(), original);
+}
+
+TEST(Win32Screen, ResolutionFollowsTheTestControl) {
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  cssfilter_set_screen_dpi(144);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 144);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 144);
+  cssfilter_set_screen_dpi(96);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+}
+
+std::string format(const char *f, auto... args) {
+  char buffer[1024];
+  int n = wsprintfA(buffer, f, args...);
+  EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
+  return buffer;
+}
+
+std::string sysColorText(int index) {
+  DWORD c = GetSysColor(index);
+  return format("#%02hx%02hx%02hx", GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TEST(Win32SysColors, DefaultSchemeFormattedAsTheFilterDoes) {
+  EXPECT_EQ(sysColorText(COLOR_HIGHLIGHT), "#0078d7");
+  EXPECT_EQ(sysColorText(COLOR_INFOBK), "#ffffe1");
+  EXPECT_EQ(sysColorText(COLOR_WINDOWTEXT), "#000000");
+  EXPECT_EQ(sysColorText(COLOR_3DDKSHADOW), "#696969");
+  EXPECT_EQ(sysColorText(COLOR_INACTIVEBORDER), "#f4f7fc");
+  EXPECT_EQ(GetSysColor(COLOR_INFOBK + 1), 0u);
+  EXPECT_EQ(GetSysColor(-1), 0u);
+}
+
+TEST(Win32Format, Conversions) {
+  EXPECT_EQ(format("%d|%i|%u|%x|%X", -42, 7, 4000000000u, 0xBEEF, 0xBEEF),
+            "-42|7|4000000000|beef|BEEF");
+  EXPECT_EQ(format("[%5d][%-5d][%05d][%.3d][%#x]", 42, 42, -42, 7, 255),
+            "[   42][42   ][-0042][007][0xff]");
+  EXPECT_EQ(format("%hx|%hd|%hu|%02hx", 0x12345, 65535, -1, 5), "2345|-1|65535|05");
+  EXPECT_EQ(format("%ld|%lu|%lx", LONG{-5}, DWORD{5}, DWORD{0xFFFFFFFF}), "-5|5|ffffffff");
+  EXPECT_EQ(format("%s|%.2s|%4s|%-4s|%c|%%", "abc", "abc", "ab", "ab", 'z'), "abc|ab|  ab|ab  |z|%");
+  EXPECT_EQ(format("%s", static_cast<const char *>(nullptr)), "(null)");
+  EXPECT_EQ(format("%ls", u"\u00E9\u0100"), "\xE9?");
+}
+
+TEST(Win32Format, OutputStopsAt1024Bytes) {
+  std::string longText(2000, 'a');
+  char buffer[1100];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(wsprintfA(buffer, "%s", longText.c_str()), 1023);
+  EXPECT_EQ(buffer[1023], '\0');
+  EXPECT_EQ(buffer[1024], '#');
+}
+
+}  // namespace

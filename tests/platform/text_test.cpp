@@ -1,0 +1,129 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32.h"
+
+namespace {
+
+using U16 = std::u16string;
+
+// The ANSI bytes for `text`, converted with the given default character.
+std::string toAnsi(const U16 &text, LPCSTR defaultChar = nullptr, BOOL *usedDefault = nullptr) {
+  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              defaultChar, usedDefault);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  if (n > 0) {
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                  n, defaultChar, usedDefault),
+              n);
+  }
+  return out;
+}
+
+TEST(Win32CodePage, AllBytesRoundTrip) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  bytes.push_back('\0');  // the conversion takes the 0 byte as one more character
+  U16 wide(256, u'\0');
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, bytes.data(), 256, wide.data(), 256), 256);
+  for (int b = 1; b < 0x80; ++b) EXPECT_EQ(wide[b - 1], b);
+  for (int b = 0xA0; b < 0x100; ++b) EXPECT_EQ(wide[b - 1], b);
+  EXPECT_EQ(wide[0x80 - 1], 0x20AC);  // euro sign
+  EXPECT_EQ(wide[0x8A - 1], 0x0160);
+  EXPECT_EQ(wide[0x99 - 1], 0x2122);
+  EXPECT_EQ(wide[0x9F - 1], 0x0178);
+  for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(wide[b - 1], b) << b;
+
+  BOOL usedDefault = TRUE;
+  EXPECT_EQ(toAnsi(wide, nullptr, &usedDefault), bytes);
+  EXPECT_FALSE(usedDefault);
+}
+
+TEST(Win32CodePage, UnrepresentableCharactersBecomeTheDefault) {
+  struct Case {
+    U16 text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"a\u0100b", "a?b"},       // Latin Extended-A, no best-fit "A"
+      {u"\u0080\u009F", "??"},    // C1 controls that 1252 uses for other characters
+      {u"\u2019\u20AC", "\x92\x80"},
+      {u"x\U0001F600y", "x?y"},   // a surrogate pair is one character
+      {U16(1, char16_t(0xD800)) + u"z", "?z"},  // lone high surrogate
+      {u"z" + U16(1, char16_t(0xDC00)), "z?"},  // lone low surrogate
+      {U16(2, char16_t(0xD800)), "??"},
+  };
+  for (const Case &c : cases) {
+    BOOL usedDefault = FALSE;
+    EXPECT_EQ(toAnsi(c.text, nullptr, &usedDefault), c.expected);
+    EXPECT_TRUE(usedDefault || c.expected.find('?') == std::string::npos);
+  }
+  EXPECT_EQ(toAnsi(u"a\u0100", "*"), "a*");
+}
+
+TEST(Win32CodePage, LengthsAndBuffers) {
+  // -1 converts up to and including the terminator.
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 0), 4);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", -1, nullptr, 0, nullptr, nullptr), 4);
+  char16_t wide[4] = {1, 1, 1, 1};
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, wide, 4), 4);
+  EXPECT_EQ(U16(wide, 4), U16(u"abc\0", 4));
+  char ansi[4] = {1, 1, 1, 1};
+  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", -1, ansi, 4, nullptr, nullptr), 4);
+  EXPECT_EQ(std::string(ansi, 4), std::string("abc\0", 4));
+  // An explicit length converts exactly that many, without a terminator.
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", 2, ansi, 4, nullptr, nullptr), 2);
+
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, wide, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", -1, ansi, 3, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 0, wide, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, nullptr, -1, ansi, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MultiByteToWideChar(12345, 0, "abc", -1, wide, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Win32CodePage, Utf8) {
+  const char *text = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // é € 😀
+  char16_t wide[8] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 8), 5);
+  EXPECT_EQ(U16(wide), U16(u"\u00E9\u20AC\U0001F600"));
+  char back[16] = {};
+  ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, -1, back, 16, nullptr, nullptr), 10);
+  EXPECT_STREQ(back, text);
+  // Ill-formed input: a replacement character, or an error when asked.
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xE2\x82z", 4, wide, 8), 3);
+  EXPECT_EQ(U16(wide, 3), U16(u"a\uFFFDz"));
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC0\x80", 3, wide, 8), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+}
+
+TEST(Win32Strings, LengthAndComparison) {
+  EXPECT_EQ(lstrlenA(nullptr), 0);
+  EXPECT_EQ(lstrlenA("abc"), 3);
+  EXPECT_EQ(lstrlenW(nullptr), 0);
+  EXPECT_EQ(lstrlenW(u"\uFEFFab"), 3);
+
+  struct Case {
+    const char *a;
+    const char *b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"Arial", "Arial", 0}, {"Arial", "arial", -1}, {"ab", "abc", -1},  {"b", "abc", 1},
+      {"\xE9", "z", 1},      {"", "", 0},            {nullptr, "", -1}, {"", nullptr, 1},
+      {nullptr, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    int r = lstrcmpA(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << (c.a ? c.a : "(null)") << " / " << (c.b ? c.b : "(null)");
+  }
+}
+
+}  // namespace
