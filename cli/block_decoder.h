@@ -1,0 +1,79 @@
+// Reads a HostStyleBlock or a HostDocumentBlock into a neutral description
+// (header facts, one entry per style record with its fields in readable
+// units, its sub-records by name) and prints that as a table or as JSON.
+//
+// Every read is bounds-checked: a block that does not hold together throws
+// MalformedBlock with the reason; nothing is read outside the given bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "le_bytes.h"
+
+namespace cssfilter_cli {
+
+using Json = nlohmann::ordered_json;
+
+// One decoded value: its JSON key and value and the text the table shows.
+struct Field {
+  std::string key;
+  Json value;
+  std::string text;
+};
+
+struct DecodedSubRecord {
+  std::uint32_t type = 0;
+  std::uint32_t length = 0;
+  std::string name;           // "display", "margin", ... or "type N"
+  std::vector<Field> fields;  // without the type
+};
+
+struct DecodedRecord {
+  std::size_t number = 0;  // from 1, in block order
+  std::uint32_t length = 0;
+  std::uint16_t kind = 0;
+  std::uint16_t basedOn = 0;
+  std::string name;           // UTF-8
+  std::vector<Field> fields;  // the fields whose flag bits are set
+  std::vector<DecodedSubRecord> subRecords;
+  ByteSpan raw;               // the whole record, inside the decoded bytes
+};
+
+enum class BlockKind { Style, Document };
+
+struct DecodedBlock {
+  BlockKind kind = BlockKind::Style;
+  std::vector<Field> header;
+  std::vector<DecodedRecord> records;
+};
+
+// How a record's name length (offset 246) counts: the import writes the
+// UTF-16 bytes alone, the host counts the terminating zero code unit too.
+enum class NameConvention { Import, Host };
+
+// A HostStyleBlock starts with a 16-byte header holding 16 and 100 at
+// offsets 4 and 8; anything else is taken for a HostDocumentBlock.
+bool isStyleBlock(ByteSpan bytes);
+
+DecodedBlock decodeStyleBlock(ByteSpan bytes);
+DecodedBlock decodeDocumentBlock(ByteSpan bytes);
+DecodedBlock decodeBlock(ByteSpan bytes);
+
+// One record (its bytes from the length word to its end).
+DecodedRecord decodeRecord(const ByteReader &record, NameConvention names);
+
+Json blockToJson(const DecodedBlock &block);
+std::string blockToTable(const DecodedBlock &block);
+
+// Shared with the builder: the words the JSON uses for coded values.
+const char *kindWord(std::uint16_t kind);           // nullptr when not 0, 1 or 2
+const char *alignWord(unsigned align);              // 0..3
+const char *listTypeWord(std::uint16_t type);       // nullptr when unknown
+const char *bulletWord(std::uint8_t bullet);        // nullptr when unknown
+
+}  // namespace cssfilter_cli

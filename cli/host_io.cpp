@@ -1,0 +1,226 @@
+#include "host_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "cssfilter/cssfilter.h"
+#include "cssfilter/test_controls.h"
+
+namespace cssfilter_cli {
+namespace {
+
+std::string systemError(int err) { return std::strerror(err); }
+
+// Locks a block for the lifetime of the object.
+class Locked {
+ public:
+  explicit Locked(HGLOBAL handle) : handle_(handle), address_(GlobalLock(handle)) {}
+  ~Locked() {
+    if (address_) GlobalUnlock(handle_);
+  }
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+  std::uint8_t *address() const { return static_cast<std::uint8_t *>(address_); }
+
+ private:
+  HGLOBAL handle_;
+  void *address_;
+};
+
+// The file argument that asks QM_Export for the text in a memory block; any
+// other value is a file handle, which on Linux carries a file descriptor.
+void *fileHandle(std::intptr_t fd) { return reinterpret_cast<void *>(fd); }
+const std::intptr_t kMemoryMode = -1;
+
+}  // namespace
+
+FilterFailure::FilterFailure(const std::string &what, int status)
+    : std::runtime_error(what), status(status) {}
+
+std::string statusText(int status) {
+  const char *name = nullptr;
+  switch (status) {
+    case CSSFILTER_BAD_INPUT: name = "bad input"; break;
+    case CSSFILTER_OUT_OF_MEMORY: name = "out of memory"; break;
+    case CSSFILTER_OUTPUT_FAILED: name = "output failed"; break;
+    case CSSFILTER_CONVERSION_FAILED: name = "conversion failed"; break;
+    case CSSFILTER_VERSION_TOO_NEW: name = "version too new"; break;
+    case CSSFILTER_BAD_STYLE_NAME: name = "bad style name"; break;
+    default: return "status " + std::to_string(status);
+  }
+  return std::string(name) + " (" + std::to_string(status) + ")";
+}
+
+Bytes readFile(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(path + ": cannot open: " + systemError(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw FileError(path + ": cannot read: " + systemError(EISDIR));
+  }
+  Bytes bytes;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw FileError(path + ": cannot read: " + systemError(err));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw FileError(target_ + ": cannot write: " + systemError(EISDIR));
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(target_ + ": cannot open for writing: " + systemError(errno));
+    return;
+  }
+  std::string::size_type slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  temp_ = dir + "." + base + ".tmp-XXXXXX";
+  fd_ = ::mkstemp(temp_.data());
+  if (fd_ < 0) {
+    int err = errno;
+    temp_.clear();
+    throw FileError(target_ + ": cannot create a file next to it: " + systemError(err));
+  }
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd_, 0666 & ~mask);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void OutputFile::write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(target_ + ": cannot write: " + systemError(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void OutputFile::commit() {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FileError(target_ + ": cannot write: " + systemError(errno));
+  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    throw FileError(target_ + ": cannot replace: " + systemError(errno));
+  committed_ = true;
+}
+
+void writeFile(const std::string &path, std::span<const std::uint8_t> bytes) {
+  OutputFile out(path);
+  out.write(bytes);
+  out.commit();
+}
+
+GlobalBlock::~GlobalBlock() {
+  if (handle_) GlobalFree(handle_);
+}
+
+GlobalBlock GlobalBlock::copyOf(std::span<const std::uint8_t> bytes) {
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size()));
+  if (!block.handle_)
+    throw FilterFailure("cannot allocate a block: " + statusText(CSSFILTER_OUT_OF_MEMORY),
+                        CSSFILTER_OUT_OF_MEMORY);
+  Locked lock(block.handle_);
+  if (!lock.address())
+    throw FilterFailure("cannot lock a block: " + statusText(CSSFILTER_OUT_OF_MEMORY),
+                        CSSFILTER_OUT_OF_MEMORY);
+  if (!bytes.empty()) std::memcpy(lock.address(), bytes.data(), bytes.size());
+  return block;
+}
+
+Bytes GlobalBlock::bytes(std::optional<std::size_t> limit) const {
+  std::size_t size = GlobalSize(handle_);
+  if (limit && *limit < size) size = *limit;
+  Locked lock(handle_);
+  if (!lock.address())
+    throw FilterFailure("cannot lock the result block: " + statusText(CSSFILTER_OUT_OF_MEMORY),
+                        CSSFILTER_OUT_OF_MEMORY);
+  return Bytes(lock.address(), lock.address() + size);
+}
+
+Bytes importText(std::span<const std::uint8_t> fileBytes) {
+  Bytes text(fileBytes.begin(), fileBytes.end());
+  bool utf16 = text.size() >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) ||
+                                    (text[0] == 0xFE && text[1] == 0xFF));
+  if (utf16) {
+    if (text.size() % 2 != 0) text.push_back(0);
+    text.push_back(0);
+    text.push_back(0);
+  } else {
+    text.push_back(0);
+  }
+  return text;
+}
+
+Bytes runImport(std::span<const std::uint8_t> text) {
+  GlobalBlock result;
+  int status = QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr);
+  if (status != CSSFILTER_OK) throw FilterFailure("import failed: " + statusText(status), status);
+  if (!result.handle())
+    throw FilterFailure("import reported success but returned no block", CSSFILTER_OK);
+  // The header's size word says how much of the block is the style block.
+  Bytes bytes = result.bytes();
+  if (bytes.size() >= 4) {
+    std::size_t used = static_cast<std::size_t>(bytes[0]) | (std::size_t{bytes[1]} << 8) |
+                       (std::size_t{bytes[2]} << 16) | (std::size_t{bytes[3]} << 24);
+    if (used < bytes.size()) bytes.resize(used);
+  }
+  return bytes;
+}
+
+Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock) {
+  GlobalBlock input = GlobalBlock::copyOf(documentBlock);
+  GlobalBlock text;
+  std::uint32_t length = 0;
+  int status = QM_Export(input.handle(), fileHandle(kMemoryMode), text.out(), nullptr, &length);
+  if (status != CSSFILTER_OK) throw FilterFailure("export failed: " + statusText(status), status);
+  if (!text.handle())
+    throw FilterFailure("export reported success but returned no text", CSSFILTER_OK);
+  return text.bytes(length);
+}
+
+std::uint32_t runExportToFile(std::span<const std::uint8_t> documentBlock, int fd) {
+  GlobalBlock input = GlobalBlock::copyOf(documentBlock);
+  std::uint32_t length = 0;
+  int status = QM_Export(input.handle(), fileHandle(fd), nullptr, nullptr, &length);
+  if (status != CSSFILTER_OK) throw FilterFailure("export failed: " + statusText(status), status);
+  return length;
+}
+
+FilterDescription describeFilter() {
+  FilterInfo info{};
+  info.size = sizeof info;
+  GetFilterInfo(&info);
+  return {info.size, info.lowestVersion, info.highestVersion, info.value12, info.value22};
+}
+
+void setScreenDpi(int dpi) { cssfilter_set_screen_dpi(dpi); }
+void failGlobalMemoryAfter(int n) { cssfilter_fail_global_memory_after(n); }
+
+}  // namespace cssfilter_cli
