@@ -1,0 +1,181 @@
+// The scanner and driver: how CSS text is cut into rules, and how stray
+// text, comments, comment markers and at-rules are recovered from.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "css/parser.h"
+#include "css/scanner.h"
+#include "css/stylesheet.h"
+#include "css/support/stylesheet_dump.h"
+
+namespace cssfilter {
+namespace {
+
+using testing::parseToDump;
+
+struct Case {
+  const char* css;
+  const char* dump;
+};
+
+TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
+  const Case cases[] = {
+      {"", "-1"},
+      {" \n\t \r\n", ""},
+      {"h1{color:red}", "h1{color:red}"},
+      {"h1{color:red}h1{margin-top:1px}", "h1{color:red}h1{margin-top:1px}"},
+      // A stray prelude ending in ";" is thrown away.
+      {"stray; h1{color:red}", "h1{color:red}"},
+      {"a;b;h1{color:red}", "h1{color:red}"},
+      // Without "@", a "}" after the ";" starts the next prelude.
+      {"x;}h1{color:red}", "}h1{color:red}"},
+      {"h1{color:red}}p{color:blue}", "h1{color:red}}p{color:blue}"},
+      // At-rule statements are skipped, with a "}" right after their ";".
+      {"@import url(x.css);h1{color:red}", "h1{color:red}"},
+      {"@charset \"x\";}h1{color:red}", "h1{color:red}"},
+      {"x@y;h1{color:red}", "h1{color:red}"},
+      // At-rule blocks add nothing; a nested block ends at its first "}",
+      // and the rest runs into the next prelude.
+      {"@font-face{font-family:x}h1{color:red}", "h1{color:red}"},
+      {"@media print{h1{color:red}}p{color:blue}", "}p{color:blue}"},
+      {"@media print{h1{color:red}\n}\np{color:blue}", "}p{color:blue}"},
+      // The end of the text completes a block but loses a prelude.
+      {"h1{color:red", "h1{color:red}"},
+      {"h1{color:red;margin-top:1px", "h1{color:red;margin-top:1px}"},
+      {"h1{color:red}p", "h1{color:red}"},
+      {"h1{", ""},
+      {"h1", ""},
+      // A block without a prelude, or with an empty body, adds no rule.
+      {"{color:red}p{color:blue}", "p{color:blue}"},
+      {"h1{}", ""},
+      {"h1{ }", ""},  // the scanner skips the space before reading the body
+      {"h1{/* only */}", ""},
+      {"h1{/**/ }", "h1{}"},  // a body of one space: a rule, no declarations
+      {"h1{nothing valid}", "h1{}"},
+      // Control characters are dropped, not replaced.
+      {"div,\np{color:red}", "div,p{color:red}"},
+      {"div\np{color:red}", "divp{color:red}"},
+      {"p{font-family:Times\nNew}", "p{font-family:TimesNew}"},
+      {"p\x01\x7f{color:\x1fred}", "p{color:red}"},
+      // Quotes protect nothing from ";" and "}".
+      {"p{font-family:\"a;b\"}", "p{font-family:a}"},
+      {"p{font-family:\"a}b\"}", "p{font-family:a}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;
+  }
+}
+
+TEST(ParserScanner, SkipsCommentsAndCommentMarkers) {
+  const Case cases[] = {
+      {"/* a */h1/* b */{/* c */color:red;/* d */margin-top:1px/* e */}/* f */",
+       "h1{color:red;margin-top:1px}"},
+      {"h1{color:/* x */red}", "h1{color:red}"},
+      {"/**//**/h1{color:red}", "h1{color:red}"},
+      // An unterminated comment swallows the rest; the block it interrupts is
+      // completed with what was read before it.
+      {"h1{color:red /* never closed p{color:blue}", "h1{color:red}"},
+      {"h1{color:red}/* p{color:blue}", "h1{color:red}"},
+      {"h1/*{color:red}", ""},
+      // "/*/" does not close the comment it opens.
+      {"/*/ h1{color:red} */p{color:blue}", "p{color:blue}"},
+      {"/* x **/p{color:blue}", "p{color:blue}"},
+      {"/* x *", ""},
+      // HTML comment markers around a style sheet change nothing.
+      {"<!--h1{color:red}-->p{color:blue}", "h1{color:red}p{color:blue}"},
+      {"<!-- h1{color:red} -->", "h1{color:red}"},
+      {"<!--\nh1{color:red}\n-->\n", "h1{color:red}"},
+      // With fewer than five bytes left a marker is not skipped; it is lost
+      // as an unfinished prelude.
+      {"<!--", ""},
+      {"h1{color:red}-->", "h1{color:red}"},
+      {"h1{color:red}-->p", "h1{color:red}"},
+      // Markers are recognised inside preludes and blocks too.
+      {"h1<!--{color:red}", "h1{color:red}"},
+      {"h1{color:red-->;margin-top:1px}", "h1{color:red;margin-top:1px}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;
+  }
+}
+
+TEST(ParserScanner, StepsThroughPreludesAndBlocks) {
+  Scanner scanner;
+  ASSERT_TRUE(scanner.setInput("  h1 /*x*/ { color : red } @page{x}"));
+  scanner.scanNext();
+  EXPECT_EQ(scanner.state(), SelectorRead);
+  EXPECT_EQ(scanner.tokenText(), "h1  ");
+  scanner.scanNext();
+  EXPECT_EQ(scanner.state(), BlockRead);
+  EXPECT_EQ(scanner.tokenText(), "color : red ");
+  scanner.setState(ExpectRule);
+  scanner.scanNext();
+  EXPECT_EQ(scanner.state(), InAtRule);
+  EXPECT_EQ(scanner.tokenText(), "@page");
+  scanner.scanNext();
+  EXPECT_EQ(scanner.state(), BlockRead);
+  EXPECT_EQ(scanner.tokenText(), "x");
+  EXPECT_TRUE(scanner.atEnd());
+
+  // New input replaces the old one.
+  EXPECT_FALSE(scanner.setInput(""));
+  EXPECT_TRUE(scanner.atEnd());
+  EXPECT_FALSE(scanner.setInput(nullptr));
+}
+
+TEST(ParserScanner, EmptyTextLeavesTheSheetUntouched) {
+  Stylesheet sheet;
+  ASSERT_EQ(parseStylesheet("h1{color:red}", sheet), 0);
+  EXPECT_EQ(parseStylesheet("", sheet), -1);
+  EXPECT_EQ(sheet.rules().size(), 1u);
+  EXPECT_EQ(parseStylesheet(nullptr, sheet), -1);
+}
+
+TEST(ParserScanner, AnyBytesParseWithoutHarm) {
+  // Every byte value in preludes, bodies and comments; bytes 0x80-0xFF are
+  // in no character class, so they stay in selectors and leave values.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string css = all + "{" + all + "}" + all + "/*" + all;
+  Stylesheet sheet;
+  EXPECT_EQ(parseStylesheet(css.c_str(), sheet), 0);
+
+  EXPECT_EQ(parseToDump("h\xe9{color:r\xff" "ed}"), "h\xe9{color:red}");
+  EXPECT_EQ(parseToDump("\xa0h1{color:red}"), "\xa0h1{color:red}");
+}
+
+// Each of these would take minutes if a step were quadratic in the input.
+TEST(ParserScanner, LargeInputsParseInLinearTime) {
+  const std::size_t big = 1u << 20;
+  std::string rules;
+  while (rules.size() < big) rules += "p.x > a , h1 + h2{color:red;margin:1px 2px}\n";
+  Stylesheet many;
+  ASSERT_EQ(parseStylesheet(rules.c_str(), many), 0);
+  EXPECT_GT(many.rules().size(), 20000u);
+
+  std::string oneLongSelector;
+  std::size_t parts = 0;
+  for (; oneLongSelector.size() < big; ++parts) oneLongSelector += "a  >  b + ";
+  EXPECT_EQ(parseToDump(oneLongSelector + "{color:red}").size(), 4 * parts + 11);
+
+  std::string longValues = "p{font:";
+  while (longValues.size() < big) longValues += "'a \"b ";
+  longValues += ";margin:";
+  while (longValues.size() < 2 * big) longValues += "1px ";
+  longValues += ";font-family:";
+  longValues.append(big, ' ');
+  longValues += "}";
+  Stylesheet values;
+  ASSERT_EQ(parseStylesheet(longValues.c_str(), values), 0);
+  ASSERT_EQ(values.rules().size(), 1u);
+
+  std::string noBrace(big, 'x');
+  EXPECT_EQ(parseToDump(noBrace), "");
+  std::string comments;
+  while (comments.size() < big) comments += "/**/";
+  EXPECT_EQ(parseToDump(comments + "/*" + noBrace + "*/h1{color:red}"), "h1{color:red}");
+}
+
+}  // namespace
+}  // namespace cssfilter

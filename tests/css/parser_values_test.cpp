@@ -1,0 +1,169 @@
+// Declaration blocks and the value check: which bytes reach a value, and which
+// values each longhand keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "css/support/stylesheet_dump.h"
+#include "css/value_check.h"
+#include "css/vocabulary_ids.h"
+
+namespace cssfilter {
+namespace {
+
+using testing::declarationsOf;
+
+TEST(ParserValues, BlockBodiesBecomeDeclarations) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"color: Red ;", "color:Red"},  // checked lowered and trimmed, kept as written
+      {"color:red;margin-top:1px", "color:red;margin-top:1px"},
+      {"color:red;;margin-top:1px;", "color:red;margin-top:1px"},
+      {"COLOR:red", "color:red"},
+      {"Margin-Top : 2PX", "margin-top:2PX"},
+      {"background-color:#FfF", "background-color:#FfF"},
+      // No colon, empty name or empty value: nothing.
+      {"color", ""},
+      {"color:", ""},
+      {"color:  ;", ""},
+      {":red", ""},
+      {"color red; margin-top:1px", "margin-top:1px"},
+      // Bytes outside the value alphabet are removed from inside the value.
+      {"color:r_e+d", "color:red"},
+      {"font-family:a:b", "font-family:ab"},
+      {"font-family:Caf\xe9", "font-family:Caf"},
+      {"font-family:a[b]=c!", "font-family:abc"},
+      // A priority marker loses its "!" and keeps its word.
+      {"color:red !important", ""},
+      {"font-family:Arial !important", "font-family:Arial important"},
+      // Name bytes are letters, digits, "-" and "*"; the rest is dropped.
+      {"mar gin-top:1px", "margin-top:1px"},
+      {"*color:red", ""},
+      {"c_olor:red", "color:red"},
+      // Unknown properties and "outline" store nothing.
+      {"border-radius:2px", ""},
+      {"outline:1px solid red", ""},
+      {"list-style-image:url(x.png)", ""},
+      // Values keep their inner spaces one for one; outer quotes are removed.
+      {"quotes:'a'  'b'", "quotes:a'  'b"},
+      {"font-family:inherit", "font-family:inherit"},
+      {"color:inherit", ""},
+  };
+  for (const auto& [body, dump] : cases) {
+    EXPECT_EQ(declarationsOf(body), dump) << "body: " << body;
+  }
+  EXPECT_EQ(declarationsOf(""), "(none)");
+  EXPECT_EQ(declarationsOf(" "), "");
+}
+
+struct AcceptanceRow {
+  std::vector<int> ids;
+  std::vector<const char*> accepted;
+  std::vector<const char*> refused;
+};
+
+TEST(ParserValues, EachLonghandKeepsItsOwnValues) {
+  const AcceptanceRow rows[] = {
+      {{1}, {"fixed", "scroll", "SCROLL"}, {"inherit", "auto", "local"}},
+      {{2, 8, 9, 10, 11, 24, 76}, {"red", "Red", "#abc", "#A0B0C0", "rgb(1,2,3)", "window"},
+       {"transparent", "inherit", "12px", "#abcd", "re"}},
+      {{3, 4, 5, 23, 25, 26, 27, 28}, {}, {"none", "url(x)", "auto", "repeat", "inherit", ""}},
+      {{6}, {"collapse", "separate"}, {"none", "inherit"}},
+      {{7}, {"2px", "1.5em"}, {"2", "auto"}},
+      {{12, 13, 14, 15, 58},
+       {"none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset", "SOLID"},
+       {"thin", "inherit", "1px"}},
+      {{16, 17, 18, 19, 59}, {"medium", "thick", "thin", "1px", "1PX", "0px"}, {"1", "auto", "none"}},
+      {{20, 40, 41, 71, 80}, {"auto", "1px", "-2em", "50%"}, {"1", "none", "inherit"}},
+      {{21}, {"top", "bottom"}, {"left"}},
+      {{22}, {"none", "left", "right", "both"}, {"top"}},
+      {{29}, {"ltr", "rtl"}, {"auto"}},
+      {{30},
+       {"none", "inline", "block", "list-item", "run-in", "table", "inline-table", "table-row-group",
+        "table-header-group", "table-footer-group", "table-row", "table-column-group", "table-column",
+        "table-cell", "table-caption", "BLOCK"},
+       {"compact", "marker", "inherit", "flex"}},
+      {{31}, {"show", "hide"}, {"none"}},
+      {{32}, {"none", "left", "right"}, {"both", "center"}},
+      {{33}, {"Arial", "inherit", "", "!"}, {}},
+      {{34}, {"12px", "12", "50%", "", "12PT"}, {"small", "12e", "medium", "-1"}},
+      {{37}, {"italic", "oblique", "normal"}, {"bold"}},
+      {{38}, {"normal", "small-caps"}, {"italic"}},
+      {{39},
+       {"normal", "bold", "bolder", "lighter", "light", "100", "200", "300", "400", "500", "600", "700", "800",
+        "900", "Bold"},
+       {"950", "italic", "1000"}},
+      {{42, 43}, {"normal", "1px", "120%"}, {"1", "1.2", "auto"}},
+      {{45}, {"inside", "outside"}, {"none"}},
+      {{46},
+       {"none", "disc", "circle", "square", "decimal", "decimal-leading-zero", "lower-roman", "upper-roman",
+        "lower-greek", "lower-alpha", "lower-latin", "upper-alpha", "upper-latin", "armenian", "georgian"},
+       {"hebrew", "cjk-ideographic", "hiragana", "katakana", "hiragana-iroha", "katakana-iroha", "inherit"}},
+      {{47, 48, 49, 50, 52, 53, 54, 55, 61, 62, 63, 64, 77}, {"1px", "-1px", "0px", "10%"}, {"0", "auto", "none"}},
+      {{56, 85}, {"2", "0", ""}, {"-1", "2px", "auto"}},
+      {{57}, {"invert", "red", "#000"}, {"auto", "none"}},
+      {{60}, {"hidden", "auto", "visible", "scroll"}, {"none"}},
+      {{66, 67}, {"left", "right", "auto", "always", "avoid"}, {"none"}},
+      {{68}, {"auto", "avoid"}, {"always"}},
+      {{69}, {"absolute", "fixed", "relative", "static"}, {"sticky"}},
+      {{70}, {"x", "inherit", "'a' 'b'"}, {""}},
+      {{73}, {"auto", "fixed"}, {"none"}},
+      {{74}, {"left", "right", "center", "justify"}, {"-x-center", "middle"}},
+      {{75}, {"overline", "inherit", "", "anything"}, {}},
+      {{79}, {"none", "capitalize", "uppercase", "lowercase"}, {"small-caps"}},
+      {{81}, {"normal", "bidi-override", "embed"}, {"none"}},
+      {{82}, {"baseline", "sub", "super", "top", "text-top", "middle", "bottom", "text-bottom"},
+       {"center", "1px"}},
+      {{83}, {"hidden", "visible", "collapse"}, {"none"}},
+      {{84}, {"normal", "nowrap", "pre"}, {"pre-wrap"}},
+      {{86}, {"1px", "50%"}, {"auto"}},
+      {{87}, {"1px", "normal"}, {"auto"}},
+      {{88}, {"1", "10", "auto"}, {"-1", "1px"}},
+      // Properties the filter does not carry, the shorthands and "outline".
+      {{0, 35, 36, 44, 51, 65, 72, 78, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, -1},
+       {},
+       {"red", "1px", "1", "auto", "normal", "inherit", "none", "url(x)", ""}},
+  };
+  for (const AcceptanceRow& row : rows) {
+    for (const int id : row.ids) {
+      for (const char* value : row.accepted) {
+        std::string text = value;
+        EXPECT_TRUE(isValidValue(static_cast<PropertyId>(id), text)) << "id " << id << " value '" << value << "'";
+      }
+      for (const char* value : row.refused) {
+        std::string text = value;
+        EXPECT_FALSE(isValidValue(static_cast<PropertyId>(id), text)) << "id " << id << " value '" << value << "'";
+      }
+    }
+  }
+}
+
+TEST(ParserValues, InheritPassesOnlyWhereAnyTextDoes) {
+  for (int id = 0; id <= 110; ++id) {
+    std::string text = "INHERIT";
+    const bool anything = id == prop::FontFamily || id == prop::Quotes || id == prop::TextDecoration;
+    EXPECT_EQ(isValidValue(static_cast<PropertyId>(id), text), anything) << "id " << id;
+  }
+}
+
+TEST(ParserValues, TheCheckLowersItsCopy) {
+  std::string text = "12PX";
+  EXPECT_TRUE(isValidValue(prop::MarginTop, text));
+  EXPECT_EQ(text, "12px");
+}
+
+TEST(ParserValues, LengthsAndDigits) {
+  for (const char* yes : {".5em", "1.2.3px", "10%", "50%x", "-px", "1cm", "1em", "1in", "1mm", "1pt", "1px",
+                          "1pc", "1pxx", "-.5em", "0px", "12px/14px", "1%"}) {
+    EXPECT_TRUE(isLengthValue(yes)) << yes;
+  }
+  for (const char* no : {"", "12", "12e", "12ex", "+3px", "px", "12PX", "0", "-", ".", "1p", "--1px", "1 px",
+                         "1vh", "\xb2px"}) {
+    EXPECT_FALSE(isLengthValue(no)) << no;
+  }
+  for (const char* yes : {"", "0", "123", "0042"}) EXPECT_TRUE(isAllDigits(yes)) << yes;
+  for (const char* no : {"-1", "1.0", "12px", " 1", "\xb2", "1a"}) EXPECT_FALSE(isAllDigits(no)) << no;
+}
+
+}  // namespace
+}  // namespace cssfilter
