@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -64,6 +65,11 @@ TEST_F(Win32GlobalMemory, MovableHandleIsNotAnAddressAndLocksNest) {
 TEST_F(Win32GlobalMemory, ReAllocKeepsContentAndZeroesGrowth) {
   HGLOBAL h = blockWith("abcd");
   ASSERT_NE(h, nullptr);
+  // Sizes no allocator can meet fail cleanly.
+  EXPECT_EQ(GlobalAlloc(kMoveableZero, SIZE_MAX), nullptr);
+  EXPECT_EQ(GlobalReAlloc(h, SIZE_MAX, kMoveableZero), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(contentOf(h), "abcd");
   ASSERT_EQ(GlobalReAlloc(h, 5000, kMoveableZero), h);
   EXPECT_EQ(GlobalSize(h), 5000u);
   std::string s = contentOf(h);
