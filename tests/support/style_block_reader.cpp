@@ -140,7 +140,7 @@ void dumpField(const StyleRecordView& record, const Field& field, std::string& o
       std::size_t n = 0;
       while (n < 32 && record.u16(field.offset + 2 * n) != 0) {
         const std::uint16_t unit = record.u16(field.offset + 2 * n);
-        if (unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\') {
           name += static_cast<char>(unit);
         } else {
           char escape[12];
@@ -152,7 +152,7 @@ void dumpField(const StyleRecordView& record, const Field& field, std::string& o
       for (std::size_t i = n; i < 32; ++i) {
         if (record.u16(field.offset + 2 * i) != 0) name += "<junk>";
       }
-      text = quoted(name);
+      text = "\"" + name + "\"";
       break;
     }
   }
@@ -202,6 +202,41 @@ const StyleRecordView* StyleBlockView::find(const std::string& asciiName) const 
   return nullptr;
 }
 
+StyleRecordView parseStyleRecord(const ByteVector& bytes, std::vector<std::string>* problems) {
+  auto report = [&](const std::string& problem) {
+    if (problems != nullptr) problems->push_back(problem);
+  };
+  StyleRecordView record;
+  record.bytes = bytes;
+  if (bytes.size() < kFixedSize) {
+    report("shorter than the fixed part");
+    return record;
+  }
+  const std::size_t length = bytes.size();
+  if (getU32(bytes, 0) != length) report("length word differs from the record size");
+  std::size_t sub = kFixedSize + record.nameLength();
+  if (sub > length) {
+    report("name reaches past the record");
+    return record;
+  }
+  while (sub < length) {
+    if (length - sub < 20) {
+      report("ends inside a sub-record head");
+      break;
+    }
+    const std::uint32_t subLength = getU32(bytes, sub);
+    if (subLength < 20 || subLength > length - sub) {
+      report("sub-record of bad length " + std::to_string(subLength));
+      break;
+    }
+    SubRecordView subRecord;
+    subRecord.bytes.assign(bytes.begin() + sub, bytes.begin() + sub + subLength);
+    record.subRecords.push_back(std::move(subRecord));
+    sub += subLength;
+  }
+  return record;
+}
+
 StyleBlockView parseStyleBlock(const ByteVector& bytes) {
   StyleBlockView view;
   view.bytes = bytes;
@@ -233,25 +268,10 @@ StyleBlockView parseStyleBlock(const ByteVector& bytes) {
       view.problems.push_back(where + " has a bad length " + std::to_string(length));
       return view;
     }
-    StyleRecordView record;
-    record.bytes.assign(bytes.begin() + offset, bytes.begin() + offset + length);
-    std::size_t sub = kFixedSize + nameLength;
-    while (sub < length) {
-      if (length - sub < 20) {
-        view.problems.push_back(where + " ends inside a sub-record head");
-        break;
-      }
-      const std::uint32_t subLength = getU32(record.bytes, sub);
-      if (subLength < 20 || subLength > length - sub) {
-        view.problems.push_back(where + " has a sub-record of bad length " +
-                                std::to_string(subLength));
-        break;
-      }
-      SubRecordView subRecord;
-      subRecord.bytes.assign(record.bytes.begin() + sub, record.bytes.begin() + sub + subLength);
-      record.subRecords.push_back(std::move(subRecord));
-      sub += subLength;
-    }
+    ByteVector bytesOfRecord(bytes.begin() + offset, bytes.begin() + offset + length);
+    std::vector<std::string> recordProblems;
+    StyleRecordView record = parseStyleRecord(bytesOfRecord, &recordProblems);
+    for (const std::string& problem : recordProblems) view.problems.push_back(where + ": " + problem);
     view.records.push_back(std::move(record));
     offset += length;
   }

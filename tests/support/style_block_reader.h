@@ -57,6 +57,11 @@ struct StyleBlockView {
   const StyleRecordView* find(const std::string& asciiName) const;
 };
 
+// One record's bytes with its sub-records walked by their length words; the
+// problems found are appended to `problems` when it is given.
+StyleRecordView parseStyleRecord(const ByteVector& bytes,
+                                 std::vector<std::string>* problems = nullptr);
+
 // Walks the bytes of a HostStyleBlock.
 StyleBlockView parseStyleBlock(const ByteVector& bytes);
 // Locks, copies and unlocks `block` (GlobalSize bytes), then parses it.

@@ -1,0 +1,196 @@
+// The import mapping on style sheets built directly, for values that the
+// parser never lets through (it checks every value first) and for helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "css/stylesheet.h"
+#include "filter/import_context.h"
+#include "import/character_format.h"
+#include "import/paragraph_format.h"
+#include "import/record_fields.h"
+#include "support/style_block_reader.h"
+
+namespace cssfilter {
+namespace {
+
+using Declarations = std::vector<std::pair<PropertyId, std::string>>;
+
+// A context ready to convert selectors of a hand-built style sheet.
+class Conversion {
+ public:
+  Conversion() : context_(nullptr, nullptr, "p{}", &handle_, nullptr, nullptr) {
+    context_.decodeInput();
+    context_.stylesheet = std::make_unique<Stylesheet>();
+  }
+
+  void rule(const std::string& selector, const Declarations& declarations) {
+    StyleFactory& factory = StyleFactory::instance();
+    auto selectors = factory.createSelectorList();
+    selectors->push_back(factory.createSimpleSelector(selector));
+    auto list = factory.createDeclarationList();
+    for (const auto& [id, value] : declarations) {
+      list->push_back(factory.createDeclaration(id, std::string_view(value)));
+    }
+    context_.styles().addRule(factory.createRule(selectors, list));
+  }
+
+  // Converts `selector` and dumps the record it produced.
+  std::string dump(const std::string& selector) {
+    const std::uint32_t before = context_.recordCount;
+    SimpleSelector probe(selector);
+    context_.convertSelector(&probe);
+    if (context_.recordCount == before) return "<no record>";
+    testing::ByteVector bytes(context_.buffer.get() + context_.recordStart,
+                              context_.buffer.get() + context_.used);
+    std::vector<std::string> problems;
+    const testing::StyleRecordView record = testing::parseStyleRecord(bytes, &problems);
+    for (const std::string& problem : problems) ADD_FAILURE() << problem;
+    return testing::dumpRecord(record);
+  }
+
+  ImportContext& context() { return context_; }
+
+ private:
+  HGLOBAL handle_ = nullptr;
+  ImportContext context_;
+};
+
+std::string convertOne(const Declarations& declarations) {
+  Conversion conversion;
+  conversion.rule("p", declarations);
+  return conversion.dump("p");
+}
+
+struct Case {
+  Declarations declarations;
+  std::string expected;
+};
+
+TEST(ImportConversion, ValuesTheParserWouldRefuse) {
+  const Case cases[] = {
+      // "display" keywords outside the table stop the conversion without a
+      // display sub-record.
+      {{{prop::Display, "inherit"}, {prop::Color, "red"}}, "-"},
+      {{{prop::Display, "compact"}, {prop::Color, "red"}}, "| 1(9,0,0)"},
+      {{{prop::Display, "marker"}}, "| 1(10,0,0)"},
+      {{{prop::Display, "auto"}}, "-"},
+      // Not a keyword at all (or not in lower case): as if absent.
+      {{{prop::Display, "Block"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::ListStyleType, "hebrew"}},
+       "kind=1 pflags=0x20 left=360 indent=-360 list=3 f214=1 f216=32 f219=1 f223=32 B=0x1c980a"},
+      {{{prop::ListStyleType, "inherit"}},
+       "kind=1 pflags=0x20 left=360 indent=-360 list=3 f214=1 f216=32 f219=1 f223=32 B=0x1c980a"},
+      {{{prop::TextDecoration, "overline  underline blink"}},
+       "kind=1 underline=1 pflags=0x20 f214=1 A=0x10 B=0x101000"},
+      {{{prop::LineHeight, "1.5"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::LineHeight, "NORMAL"}}, "kind=1 pflags=0x20 spacing=100 f214=1 B=0x101040"},
+      {{{prop::FontSize, "medium"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::FontWeight, "Bold"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::TextAlign, "-x-center"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      // Counts are read like strtol: blanks, a sign, then digits.
+      {{{prop::Widows, " +3x"}, {prop::Orphans, "1"}}, "kind=1 pflags=0x40 f214=1 B=0x101000"},
+      {{{prop::Widows, "-5"}, {prop::Orphans, "abc"}}, "kind=1 f214=1 B=0x1000"},
+      // Huge numbers are clamped before they are narrowed.
+      {{{prop::Width, "99999999999999999999999999in"}},
+       "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(4,3,0;2147483647)"},
+      {{{prop::Width, "99999999999999999999999999%"}},
+       "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(5,3,0;2147483647)"},
+      {{{prop::LineHeight, "99999999999999999999999999em"}},
+       "kind=1 pflags=0x20 spacing=65535 f214=1 B=0x101040"},
+      {{{prop::FontSize, "-1pt"}}, "kind=1 size=20 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+      // An empty first family still sets the face flag, with empty names.
+      {{{prop::FontFamily, ",Arial"}}, "kind=1 pflags=0x20 f214=1 A=0x1 B=0x101000"},
+      {{{prop::FontFamily, "Caf\xE9, serif"}},
+       "kind=1 face=\"Caf\\xe9\" wface=\"Caf\\u00e9\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
+      // Exactly 32 bytes: no terminator in either field.
+      {{{prop::FontFamily, "abcdefghijklmnopqrstuvwxyz012345"}},
+       "kind=1 face=\"abcdefghijklmnopqrstuvwxyz012345\" "
+       "wface=\"abcdefghijklmnopqrstuvwxyz012345\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, convertOne(c.declarations)) << c.declarations.front().second;
+  }
+}
+
+TEST(ImportConversion, FloatIsWrittenOnceAndMarginsFollowSourceOrder) {
+  // A table cell writes float from the cell conversion only.
+  EXPECT_EQ(
+      "kind=1 pflags=0x20 left=40 f214=1 B=0x101002 | "
+      "1(19,0,0){b=0,0,0,0 p=30,0,30,0 bg=0x50000000 va=0 fl=0x300} 3(4,3,0;40) 19(33,0,0)",
+      convertOne({{prop::VerticalAlign, "top"},
+                  {prop::MarginLeft, "1pt"},
+                  {prop::Float, "right"},
+                  {prop::MarginLeft, "2pt"}}));
+  // Margins and borders see every rule of the selector, in order; the
+  // merged style sees only the last value.
+  Conversion conversion;
+  conversion.rule("p", {{prop::MarginLeft, "1pt"}, {prop::Display, "block"}});
+  conversion.rule("q", {{prop::MarginLeft, "9pt"}});
+  conversion.rule("p", {{prop::MarginRight, "2pt"}, {prop::BorderTopStyle, "double"}});
+  conversion.rule("p", {{prop::BorderTopWidth, "1pt"}});
+  EXPECT_EQ(
+      "kind=1 pflags=0x20 left=20 right=40 border=0x44 bwidth=20 f214=1 B=0x101186 | 1(7,0,0) "
+      "3(4,3,0;20) 3(6,3,0;40)",
+      conversion.dump("p"));
+}
+
+TEST(ImportAssembly, CompleteRecordsMoveOutAndALargeRecordGrowsTheBufferExactly) {
+  Conversion conversion;
+  const std::string big(32000, 'a');
+  conversion.rule("x", {{prop::Color, "red"}});
+  conversion.rule(big, {{prop::MarginTop, "6pt"}});
+  ImportContext& context = conversion.context();
+  conversion.dump("x");
+  EXPECT_EQ(nullptr, context.output);
+  EXPECT_EQ(276u, context.used);
+
+  // Appending the big record's name moves record x into the block; the
+  // buffer then grows to exactly the record's size, once for the name and
+  // once for its sub-record.
+  conversion.dump(big);
+  EXPECT_NE(nullptr, context.output);
+  EXPECT_EQ(16u + 276u, context.totalSize);
+  EXPECT_EQ(0u, context.recordStart);
+  EXPECT_EQ(274u + 64000u + 24u, context.used);
+  EXPECT_EQ(context.used, context.recordWritten);
+  EXPECT_EQ(context.used, context.capacity);
+  EXPECT_EQ(2u, context.recordCount);
+
+  // The same text again is a duplicate; a different case is not.
+  EXPECT_EQ("<no record>", conversion.dump("x"));
+  EXPECT_EQ("<no record>", conversion.dump(big));
+  EXPECT_EQ(2u, context.recordCount);
+  EXPECT_EQ("-", conversion.dump("X"));
+  EXPECT_EQ(3u, context.recordCount);
+}
+
+TEST(ImportConversion, SplitListKeepsEmptyPieces) {
+  EXPECT_EQ((std::vector<std::string>{"abc"}), splitList("abc", ','));
+  EXPECT_EQ((std::vector<std::string>{"", "Arial"}), splitList(",Arial", ','));
+  EXPECT_EQ((std::vector<std::string>{"a", " b", ""}), splitList("a, b,", ','));
+  EXPECT_EQ((std::vector<std::string>{""}), splitList("", ','));
+}
+
+TEST(ImportConversion, LeadingIntegerAndNarrowing) {
+  EXPECT_EQ(12, leadingInteger("  12  "));
+  EXPECT_EQ(-7, leadingInteger("-7lines"));
+  EXPECT_EQ(0, leadingInteger("x1"));
+  EXPECT_EQ(0, leadingInteger("+"));
+  EXPECT_EQ(std::numeric_limits<std::int64_t>::max(), leadingInteger("123456789012345678901234567890"));
+  EXPECT_EQ(-std::numeric_limits<std::int64_t>::max(), leadingInteger("-123456789012345678901234567890"));
+
+  EXPECT_EQ(0, truncateToInt32(std::nan("")));
+  EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), truncateToInt32(HUGE_VAL));
+  EXPECT_EQ(std::numeric_limits<std::int32_t>::min(), truncateToInt32(-HUGE_VAL));
+  EXPECT_EQ(-1, truncateToInt32(-1.9));
+  EXPECT_EQ(0xFFFFu, low16(-1));
+  EXPECT_EQ(25536u, low16(-40000));
+}
+
+}  // namespace
+}  // namespace cssfilter
