@@ -1,0 +1,152 @@
+// Host style records to CSS text through QM_Export, as a host sees it: the
+// text in both output modes, a bad style name, many styles, and the host's
+// block left as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "cssfilter/cssfilter.h"
+#include "cssfilter/host_memory.h"
+#include "support/document_builder.h"
+#include "support/host_file.h"
+
+namespace cssfilter::testing {
+namespace {
+
+const std::string kStrong = "Strong {\r\n\tfont-weight: bold;\r\n}\r\n";
+const std::string kHeading1 =
+    "Heading_1 {\r\n\ttext-align: left;\r\n\tpage-break-after: avoid;\r\n\tmargin: 12pt 0pt 3pt 0pt;\r\n"
+    "\tline-height: 100%;\r\n\tfont-family: 'Arial';\r\n\tfont-size: 16pt;\r\n\tfont-weight: bold;\r\n"
+    "\tfont-style: normal;\r\n\tcolor: #000000;\r\n}\r\n";
+
+RecordBuilder strong() { return RecordBuilder(u"Strong", 2).charFlags(0x4).i16(18, 700); }
+
+RecordBuilder heading1() {
+  return RecordBuilder(u"Heading 1", 1)
+      .basedOn(1)
+      .u16(150, 0x0008)
+      .i16(158, 240)
+      .i16(160, 60)
+      .u16(162, 100)
+      .face("Arial")
+      .i16(10, -320)
+      .i16(18, 700)
+      .u32(142, 0);
+}
+
+struct Exported {
+  std::int16_t status = -1;
+  std::string text;
+  std::uint32_t length = 0xDEADBEEF;
+  bool delivered = false;
+  ByteVector blockAfter;
+};
+
+Exported exportToMemory(const ByteVector& bytes) {
+  Exported out;
+  HGLOBAL block = toGlobal(bytes);
+  HGLOBAL text = nullptr;
+  out.status = QM_Export(block, memoryMode(), &text, nullptr, &out.length);
+  if (text != nullptr) {
+    out.delivered = true;
+    out.text = textOfGlobal(text);
+    GlobalFree(text);
+  }
+  out.blockAfter = fromGlobal(block);
+  GlobalFree(block);
+  return out;
+}
+
+Exported exportToFile(const ByteVector& bytes, HostFile& file) {
+  Exported out;
+  HGLOBAL block = toGlobal(bytes);
+  out.status = QM_Export(block, file.handle(), nullptr, nullptr, &out.length);
+  out.text = file.contents();
+  out.blockAfter = fromGlobal(block);
+  GlobalFree(block);
+  return out;
+}
+
+TEST(ExportText, NormalStyleSkippedAndWorkedExamplesInBothModes) {
+  const ByteVector bytes =
+      DocumentBuilder().add(RecordBuilder(u"[Normal]", 1)).add(strong()).add(heading1()).bytes();
+  const std::string expected = kStrong + kHeading1;
+
+  const Exported memory = exportToMemory(bytes);
+  ASSERT_EQ(0, memory.status);
+  EXPECT_EQ(expected, memory.text);
+  EXPECT_EQ(expected.size(), memory.length);
+
+  HostFile file;
+  file.write("previous content");
+  file.seek(0);
+  const Exported written = exportToFile(bytes, file);
+  ASSERT_EQ(0, written.status);
+  EXPECT_EQ(expected, written.text);
+  EXPECT_EQ(expected.size(), written.length);
+}
+
+TEST(ExportText, BadStyleNameWritesNothing) {
+  const ByteVector bytes = DocumentBuilder().add(strong()).add(RecordBuilder(u"a@b", 2).charFlags(0x8)).bytes();
+
+  const Exported memory = exportToMemory(bytes);
+  EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, memory.status);
+  EXPECT_FALSE(memory.delivered);
+  EXPECT_EQ(0xDEADBEEFu, memory.length);
+
+  HostFile file;
+  file.write("kept|cut");
+  file.seek(4);
+  const Exported written = exportToFile(bytes, file);
+  EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, written.status);
+  EXPECT_EQ("kept", written.text);
+  EXPECT_EQ(bytes, written.blockAfter);
+}
+
+// Several thousand styles: the text goes out in many batches, and both modes
+// deliver the same bytes.
+TEST(ExportText, ManyStylesInBothModes) {
+  DocumentBuilder document;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "Style " + std::to_string(i);
+    document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 2).charFlags(0x8).u8(20, i % 2));
+    expected += "Style_" + std::to_string(i) + " {\r\n\tfont-style: " + (i % 2 ? "italic" : "normal") +
+                ";\r\n}\r\n";
+  }
+  const ByteVector bytes = document.bytes();
+  const Exported memory = exportToMemory(bytes);
+  ASSERT_EQ(0, memory.status);
+  EXPECT_EQ(expected, memory.text);
+  EXPECT_EQ(expected.size(), memory.length);
+
+  HostFile file;
+  const Exported written = exportToFile(bytes, file);
+  ASSERT_EQ(0, written.status);
+  EXPECT_EQ(expected, written.text);
+}
+
+// Reducing styles against their bases does not write into the host's block:
+// exporting the same block twice gives the same text.
+TEST(ExportText, HostBlockIsNotChanged) {
+  auto sized = [](std::u16string_view name, std::uint16_t basedOn) {
+    return RecordBuilder(name, 2).charFlags(0x3).face("Arial").i16(10, -240).basedOn(basedOn);
+  };
+  const ByteVector bytes = DocumentBuilder()
+                               .add(RecordBuilder(u"Base", 0))
+                               .add(sized(u"Two", 0))
+                               .add(sized(u"Three", 2))
+                               .add(sized(u"Four", 3))
+                               .add(heading1().basedOn(5))
+                               .bytes();
+  const Exported first = exportToMemory(bytes);
+  ASSERT_EQ(0, first.status);
+  EXPECT_EQ(bytes, first.blockAfter);
+  EXPECT_EQ(std::string::npos, first.text.find("Three {"));
+  EXPECT_NE(std::string::npos, first.text.find("Four {\r\n\tfont-family: 'Arial';\r\n\tfont-size: 12pt;\r\n}\r\n"));
+  EXPECT_EQ(first.text, exportToMemory(first.blockAfter).text);
+}
+
+}  // namespace
+}  // namespace cssfilter::testing
