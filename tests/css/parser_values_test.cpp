@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "css/property_dispatch.h"
+#include "css/stylesheet.h"
 #include "css/support/stylesheet_dump.h"
 #include "css/value_check.h"
 #include "css/vocabulary_ids.h"
@@ -144,6 +146,19 @@ TEST(ParserValues, InheritPassesOnlyWhereAnyTextDoes) {
     const bool anything = id == prop::FontFamily || id == prop::Quotes || id == prop::TextDecoration;
     EXPECT_EQ(isValidValue(static_cast<PropertyId>(id), text), anything) << "id " << id;
   }
+}
+
+TEST(ParserValues, AddDeclarationTrimsTheEndAndKeepsTheCase) {
+  DeclarationList list;
+  addDeclaration(list, "font-family", "  Arial \t ");
+  addDeclaration(list, "COLOR", "Red");
+  addDeclaration(list, "color", " \t");
+  addDeclaration(list, "font-size", "12PT ");
+  addDeclaration(list, "outline", "red");
+  addDeclaration(list, "no-such-property", "red");
+  EXPECT_EQ(testing::dumpDeclarations(list), "font-family:  Arial;color:Red;font-size:12PT");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_NE(dynamic_cast<const ColorDecl*>(list[1]), nullptr);
 }
 
 TEST(ParserValues, TheCheckLowersItsCopy) {
