@@ -200,7 +200,11 @@ TEST(ImportRecords, DuplicateTextsMergeAndCaseDistinctTextsDoNot) {
 TEST(ImportRecords, FiveHundredSelectorsAcrossSeveralFlushes) {
   std::string css;
   for (int i = 0; i < 500; ++i) {
-    css += "s" + std::to_string(i) + " { font-size: " + std::to_string(i + 1) + "pt; margin-top: 1pt }\n";
+    css += 's';
+    css += std::to_string(i);
+    css += " { font-size: ";
+    css += std::to_string(i + 1);
+    css += "pt; margin-top: 1pt }\n";
   }
   const StyleBlockView view = importCss(css);
   ASSERT_EQ(500u, view.count);
@@ -208,7 +212,7 @@ TEST(ImportRecords, FiveHundredSelectorsAcrossSeveralFlushes) {
   std::size_t total = 16;
   for (int i = 0; i < 500; ++i) {
     const StyleRecordView& record = view.records[i];
-    const std::string name = "s" + std::to_string(i);
+    const std::string name = 's' + std::to_string(i);
     EXPECT_EQ(name, record.asciiName());
     EXPECT_EQ(274 + 2 * name.size() + 24, record.length());
     EXPECT_EQ(-20 * (i + 1), record.i16(10));
@@ -222,9 +226,14 @@ TEST(ImportRecords, RecordLargerThanTheBufferAndOverlongNames) {
   const std::string big(32000, 'a');        // 64000 name bytes
   const std::string largest(32767, 'b');    // 65534 name bytes: still fits
   const std::string overlong(32768, 'c');   // 65536 name bytes: no record
-  const StyleBlockView view = importCss("x { color: red } " + big + " { margin-top: 6pt } " +
-                                        overlong + " { color: red } " + largest +
-                                        " { color: red } y { margin-top: 1pt }");
+  std::string css = "x { color: red } ";
+  css += big;
+  css += " { margin-top: 6pt } ";
+  css += overlong;
+  css += " { color: red } ";
+  css += largest;
+  css += " { color: red } y { margin-top: 1pt }";
+  const StyleBlockView view = importCss(css);
   ASSERT_EQ(4u, view.count);
   EXPECT_EQ("x", view.records[0].asciiName());
   EXPECT_EQ(64000u, view.records[1].nameLength());
@@ -242,7 +251,11 @@ TEST(ImportRecords, RecordLargerThanTheBufferAndOverlongNames) {
 // failure is reported as 3, the handle stays untouched and nothing leaks.
 TEST(ImportRecords, EveryOutputBlockStepCanFail) {
   std::string css;
-  for (int i = 0; i < 500; ++i) css += "s" + std::to_string(i) + " { margin-top: 1pt }\n";
+  for (int i = 0; i < 500; ++i) {
+    css += 's';
+    css += std::to_string(i);
+    css += " { margin-top: 1pt }\n";
+  }
   int failures = 0;
   for (int n = 0; n < 100; ++n) {
     cssfilter_fail_global_memory_after(n);
