@@ -16,6 +16,10 @@ namespace {
 
 constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
+// The result pointer must be readable and writable for a 64-bit handle.
+constexpr UINT_PTR kResultBytes = 8;
+static_assert(sizeof(HGLOBAL) <= kResultBytes);
+
 constexpr std::uint16_t kMarkLittleEndian = 0xFEFF;  // bytes FF FE
 constexpr std::uint16_t kMarkBigEndian = 0xFFFE;     // bytes FE FF
 
@@ -54,7 +58,7 @@ void ImportContext::releaseOutput() {
 }
 
 void ImportContext::decodeInput() {
-  if (IsBadReadPtr(result, sizeof(HGLOBAL)) || IsBadWritePtr(result, sizeof(HGLOBAL))) {
+  if (IsBadReadPtr(result, kResultBytes) || IsBadWritePtr(result, kResultBytes)) {
     fail(ConversionFailed);
   }
   const auto* bytes = static_cast<const unsigned char*>(cssText);
