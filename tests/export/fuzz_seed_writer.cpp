@@ -32,7 +32,11 @@ TEST(ExportFuzzSeeds, DISABLED_WriteExportSeeds) {
                                     .i16(at::FontSize, -320)
                                     .i16(at::FontWeight, 700)
                                     .u32(at::TextColor, 0);
+  // Enough text for the writer to deliver a batch before the end.
+  DocumentBuilder many;
+  for (char16_t i = 0; i < 30; ++i) many.add(RecordBuilder(heading).basedOn(1 + i % 3).face(i % 2 ? "O'Neil" : "Arial"));
   const std::pair<const char*, DocumentBuilder> seeds[] = {
+      {"many_rules", many},
       {"worked_examples", DocumentBuilder()
                               .add(RecordBuilder(u"[NORMAL]", 1))
                               .add(RecordBuilder(u"Strong", 2).charFlags(0x4).i16(at::FontWeight, 700))
