@@ -1,5 +1,6 @@
 #include "filter/export_context.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "export/export_driver.h"
@@ -32,9 +33,17 @@ void ExportContext::flushOutput() {
   if (pending == 0) return;
   if (pending > UINT32_MAX - 1 - total) fail(OutOfMemory);  // the count is 32 bits wide
   if (memoryMode()) {
-    HGLOBAL grown = GlobalReAlloc(output, std::size_t{total} + pending + 1, GMEM_MOVEABLE | GMEM_ZEROINIT);
-    if (grown == nullptr) fail(OutOfMemory);
-    output = grown;
+    // The block grows geometrically so that a long text costs a linear
+    // number of copied bytes; trimOutput cuts it to size at the end.  The
+    // zeroed growth keeps the byte after the text zero.
+    const std::size_t needed = std::size_t{total} + pending + 1;
+    if (needed > outputCapacity) {
+      const std::size_t capacity = std::max(needed, outputCapacity + outputCapacity / 2);
+      HGLOBAL grown = GlobalReAlloc(output, capacity, GMEM_MOVEABLE | GMEM_ZEROINIT);
+      if (grown == nullptr) fail(OutOfMemory);
+      output = grown;
+      outputCapacity = capacity;
+    }
     outputLocked = GlobalLock(output);
     if (outputLocked == nullptr) fail(OutOfMemory);
     std::memcpy(static_cast<char*>(outputLocked) + total, buffer.data(), pending);
@@ -47,6 +56,15 @@ void ExportContext::flushOutput() {
   }
   total += pending;
   pending = 0;
+}
+
+void ExportContext::trimOutput() {
+  const std::size_t size = std::size_t{total} + 1;
+  if (outputCapacity == size) return;
+  HGLOBAL trimmed = GlobalReAlloc(output, size, GMEM_MOVEABLE);
+  if (trimmed == nullptr) fail(OutOfMemory);
+  output = trimmed;
+  outputCapacity = size;
 }
 
 void ExportContext::appendText(const char* text, std::size_t length) {
@@ -90,6 +108,7 @@ void validateHostBlock(ExportContext& context) {
   if (context.textResult == nullptr) fail(OutputFailed);
   context.output = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
   if (context.output == nullptr) fail(OutOfMemory);
+  context.outputCapacity = 1;
 }
 
 void runExport(ExportContext& context) {
@@ -97,6 +116,7 @@ void runExport(ExportContext& context) {
   exportStyles(context);
   context.flushOutput();
   if (context.memoryMode()) {
+    context.trimOutput();
     HGLOBAL handle = context.output;
     std::memcpy(context.textResult, &handle, sizeof handle);
     context.output = nullptr;

@@ -36,6 +36,8 @@ class ExportContext {
   // Appends text to the buffer, flushing first whenever the piece does not
   // fit; a piece longer than the buffer goes through as many flushes as needed.
   void appendText(const char* text, std::size_t length);
+  // Memory mode: trims the output block to the text and its final zero byte.
+  void trimOutput();
 
   // Arguments as passed (a reserved pointer that is not readable for 514
   // bytes is replaced by null).
@@ -53,6 +55,7 @@ class ExportContext {
 
   HGLOBAL output = nullptr;  // memory mode: the text block until handed over
   void* outputLocked = nullptr;
+  std::size_t outputCapacity = 0;  // bytes allocated for it; trimmed before hand-over
 
   std::uint32_t total = 0;    // bytes delivered so far
   std::uint32_t pending = 0;  // bytes waiting in the buffer
