@@ -40,6 +40,7 @@ struct Exported {
   std::string text;
   std::uint32_t length = 0xDEADBEEF;
   bool delivered = false;
+  std::size_t textBlockSize = 0;
   ByteVector blockAfter;
 };
 
@@ -50,6 +51,7 @@ Exported exportToMemory(const ByteVector& bytes) {
   out.status = QM_Export(block, memoryMode(), &text, nullptr, &out.length);
   if (text != nullptr) {
     out.delivered = true;
+    out.textBlockSize = GlobalSize(text);
     out.text = textOfGlobal(text);
     GlobalFree(text);
   }
@@ -77,6 +79,7 @@ TEST(ExportText, NormalStyleSkippedAndWorkedExamplesInBothModes) {
   ASSERT_EQ(0, memory.status);
   EXPECT_EQ(expected, memory.text);
   EXPECT_EQ(expected.size(), memory.length);
+  EXPECT_EQ(expected.size() + 1, memory.textBlockSize) << "the text block holds the text and one zero byte";
 
   HostFile file;
   file.write("previous content");
@@ -120,6 +123,7 @@ TEST(ExportText, ManyStylesInBothModes) {
   ASSERT_EQ(0, memory.status);
   EXPECT_EQ(expected, memory.text);
   EXPECT_EQ(expected.size(), memory.length);
+  EXPECT_EQ(expected.size() + 1, memory.textBlockSize) << "the text block holds the text and one zero byte";
 
   HostFile file;
   const Exported written = exportToFile(bytes, file);
