@@ -339,7 +339,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
   return rec;
 }
 
-std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord) {
+std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord, bool hostDefaults) {
   ByteReader r(importRecord.raw, "record " + std::to_string(importRecord.number));
   std::uint16_t nameLength = r.u16(R::NameLength);
   if (nameLength > 65533)
@@ -350,6 +350,7 @@ std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord
   appendU16(rec, 0);
   rec.insert(rec.end(), importRecord.raw.begin() + nameEnd, importRecord.raw.end());
   putU16(rec, R::NameLength, static_cast<std::uint16_t>(nameLength + 2));
+  if (hostDefaults && !((r.u32(R::ParaFlags) >> P::ListType) & 1u)) putU16(rec, R::ListType, 1);
   putU32(rec, R::Length, static_cast<std::uint32_t>(rec.size()));
   return rec;
 }

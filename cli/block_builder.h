@@ -44,8 +44,13 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
 
 // An import record (name without terminator) as the host stores it: the
 // same fixed part and sub-records, the name followed by a zero code unit,
-// the name length and record length 2 bytes larger.
-std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord);
+// the name length and record length 2 bytes larger.  With `hostDefaults`,
+// a field the import left invalid (its flag bit clear) and whose import
+// placeholder means something else to the host gets the host's own "none":
+// that is the list type, which the import leaves at 0 and the export reads
+// as a bullet list, so it becomes 1 (no list).  Without it the record is
+// passed through as the import wrote it.
+std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord, bool hostDefaults);
 
 // The HostDocumentBlock around finished records.
 std::vector<std::uint8_t> documentBlock(std::uint16_t version,

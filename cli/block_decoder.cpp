@@ -261,7 +261,7 @@ void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B)
     obj["width"] = pointsJson(width);
     text += (text.empty() ? "" : " ") + pointsNumber(width) + "pt";
   }
-  if (distance != 0 || hasMask || hasWidth) {
+  if (distance != 0) {
     obj["distance"] = pointsJson(distance);
     text += (text.empty() ? "" : " ") + std::string("distance ") + pointsNumber(distance) + "pt";
   }
@@ -301,9 +301,12 @@ std::vector<Field> decodeFields(const ByteReader &r) {
   std::uint16_t word = r.u16(R::ParaWord, "paragraph flags word");
   if (bit(B, P::Align)) f.push_back({"align", alignWord(word >> W::AlignShift), alignWord(word >> W::AlignShift)});
   if (bit(B, P::Flow)) {
-    f.push_back(flag("keepTogether", word & W::KeepTogether));
-    f.push_back(flag("keepWithNext", word & W::KeepWithNext));
-    f.push_back(flag("pageBreakBefore", word & W::PageBreakBefore));
+    for (auto [key, mask] : {std::pair{"keepTogether", W::KeepTogether},
+                             std::pair{"keepWithNext", W::KeepWithNext},
+                             std::pair{"pageBreakBefore", W::PageBreakBefore}}) {
+      f.push_back(flag(key, word & mask));
+      f.back().quiet = !(word & mask);
+    }
     decodeWidowControl(f, word);
   }
   if (bit(B, P::LeftIndent)) f.push_back(points("leftIndent", r.i16(R::LeftIndent)));
@@ -612,15 +615,20 @@ std::string blockToTable(const DecodedBlock &block) {
     out += pad(kindText(r), kindWidth) + "  ";
     std::string fields;
     if (r.basedOn != 0) fields = "basedOn=" + std::to_string(r.basedOn);
-    for (const Field &f : r.fields) fields += (fields.empty() ? "" : "  ") + f.key + "=" + f.text;
+    for (const Field &f : r.fields)
+      if (!f.quiet) fields += (fields.empty() ? "" : "  ") + f.key + "=" + f.text;
     out += (fields.empty() ? "-" : fields) + "\n";
     for (const DecodedSubRecord &sr : r.subRecords) {
       out += lead + "+ " + sr.name;
       for (const Field &f : sr.fields) {
-        if (f.key == "cell")
-          out += "  " + f.text;
+        // The sub-record's name says what its main value is.
+        if (f.key == "code")
+          out += " (" + f.text + ")";
+        else if (f.key == "display" || f.key == "value" || f.key == "side" || f.key == "points" ||
+                 f.key == "percent" || f.key == "cell")
+          out += " " + f.text;
         else
-          out += "  " + f.key + "=" + f.text;
+          out += " " + f.key + "=" + f.text;
       }
       out += "\n";
     }

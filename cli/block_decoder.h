@@ -24,6 +24,7 @@ struct Field {
   std::string key;
   Json value;
   std::string text;
+  bool quiet = false;  // left out of the table (a "no" that only adds noise)
 };
 
 struct DecodedSubRecord {
@@ -41,7 +42,7 @@ struct DecodedRecord {
   std::string name;           // UTF-8
   std::vector<Field> fields;  // the fields whose flag bits are set
   std::vector<DecodedSubRecord> subRecords;
-  ByteSpan raw;               // the whole record, inside the decoded bytes
+  ByteSpan raw;               // the whole record, inside the decoded bytes (which must outlive it)
 };
 
 enum class BlockKind { Style, Document };

@@ -3,7 +3,7 @@
 //   cssfilter import STYLE.css [-o BLOCK.bin] [--format table|json]
 //   cssfilter export INPUT [-o OUT.css] [--dpi N] [--save-block BLOCK.bin]
 //   cssfilter dump BLOCK.bin [--format table|json]
-//   cssfilter roundtrip STYLE.css [--dpi N]
+//   cssfilter roundtrip STYLE.css [--dpi N] [--raw-records]
 //   cssfilter info
 //
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
@@ -104,6 +104,7 @@ struct Options {
   std::string saveBlock;
   int dpi = 96;
   int failMemoryAfter = -1;
+  bool rawRecords = false;
 };
 
 void runImportCommand(const Options &o) {
@@ -151,7 +152,7 @@ void runRoundtripCommand(const Options &o) {
   Bytes css = about(o.input, [&] {
     DecodedBlock decoded = decodeStyleBlock(imported);
     std::vector<Bytes> records;
-    for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r));
+    for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r, !o.rawRecords));
     Bytes document = documentBlock(layout::document::kDefaultVersion, records);
     setScreenDpi(o.dpi);
     return runExportToMemory(document);
@@ -215,6 +216,9 @@ int main(int argc, char **argv) {
   roundtrip->add_option("style", o.input, "CSS file")->required()->type_name("STYLE.css");
   roundtrip->add_option("--dpi", o.dpi, "Screen pixels per inch (default 96)")
       ->check(CLI::Range(1, 100000));
+  roundtrip->add_flag("--raw-records", o.rawRecords,
+                      "Hand the import's records over unchanged (a list type the import left\n"
+                      "at 0 then reads as a bullet list)");
 
   CLI::App *info = app.add_subcommand("info", "Show what GetFilterInfo reports");
 
