@@ -11,6 +11,10 @@
 #include "support/document_builder.h"
 #include "support/host_file.h"
 
+#if !defined(_WIN32)
+#include "cssfilter/test_controls.h"
+#endif
+
 namespace cssfilter::testing {
 namespace {
 
@@ -151,6 +155,42 @@ TEST(ExportText, HostBlockIsNotChanged) {
   EXPECT_NE(std::string::npos, first.text.find("Four {\r\n\tfont-family: 'Arial';\r\n\tfont-size: 12pt;\r\n}\r\n"));
   EXPECT_EQ(first.text, exportToMemory(first.blockAfter).text);
 }
+
+#if !defined(_WIN32)
+// Every global-memory step of a memory-mode export failing in turn: the host
+// block cannot be locked (bad input), then each allocation, growth or lock of
+// the text block runs out of memory; nothing is handed over until the run
+// that succeeds.
+TEST(ExportText, EveryMemoryStepCanFail) {
+  DocumentBuilder document;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "Style " + std::to_string(i);
+    document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 2).charFlags(0x8).u8(20, 1));
+  }
+  HGLOBAL block = toGlobal(document.bytes());
+  const std::string expected = exportToMemory(document.bytes()).text;
+  int failures = 0;
+  for (int n = 0;; ++n) {
+    HGLOBAL text = reinterpret_cast<HGLOBAL>(static_cast<std::intptr_t>(0x5EED));
+    std::uint32_t length = 7;
+    cssfilter_fail_global_memory_after(n);
+    const std::int16_t status = QM_Export(block, memoryMode(), &text, nullptr, &length);
+    cssfilter_fail_global_memory_after(-1);
+    if (status == 0) {
+      EXPECT_EQ(expected, textOfGlobal(text));
+      GlobalFree(text);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(n == 0 ? 1 : 3, status) << "step " << n;
+    EXPECT_EQ(reinterpret_cast<HGLOBAL>(static_cast<std::intptr_t>(0x5EED)), text) << "step " << n;
+    EXPECT_EQ(7u, length) << "step " << n;
+    ASSERT_LT(n, 1000);
+  }
+  EXPECT_GT(failures, 4) << "the text needs several batches";
+  GlobalFree(block);
+}
+#endif
 
 }  // namespace
 }  // namespace cssfilter::testing
