@@ -1,6 +1,7 @@
 // Import input and record assembly.
 #include "filter/import_context.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -130,12 +131,28 @@ void ImportContext::flushRecords(bool all) {
   if (count == 0) return;
   // The block size is a 32-bit count.
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
-  const std::size_t newSize = totalSize + count;
+  const std::size_t needed = totalSize + count;
 
-  HGLOBAL block = output != nullptr ? GlobalReAlloc(output, newSize, kBlockFlags)
-                                    : GlobalAlloc(kBlockFlags, newSize);
-  if (block == nullptr) fail(OutOfMemory);
-  output = block;
+  if (output == nullptr) {
+    output = GlobalAlloc(kBlockFlags, needed);
+    if (output == nullptr) fail(OutOfMemory);
+    blockCapacity = needed;
+  } else if (needed > blockCapacity) {
+    // Double the block, or grow it to what is needed when that is more, or
+    // when the doubled size cannot be had.
+    const std::size_t doubled =
+        std::min<std::size_t>(std::max(needed, 2 * blockCapacity),
+                              std::numeric_limits<std::uint32_t>::max());
+    HGLOBAL block = GlobalReAlloc(output, doubled, kBlockFlags);
+    std::size_t size = doubled;
+    if (block == nullptr && doubled != needed) {
+      block = GlobalReAlloc(output, needed, kBlockFlags);
+      size = needed;
+    }
+    if (block == nullptr) fail(OutOfMemory);
+    output = block;
+    blockCapacity = size;
+  }
 
   outputLocked = GlobalLock(output);
   if (outputLocked == nullptr) fail(OutOfMemory);
@@ -151,6 +168,19 @@ void ImportContext::flushRecords(bool all) {
   }
   used = recordWritten;
   recordStart = 0;
+}
+
+void ImportContext::finishBlock() {
+  if (output == nullptr) {
+    output = GlobalAlloc(kBlockFlags, totalSize);
+    if (output == nullptr) fail(OutOfMemory);
+    blockCapacity = totalSize;
+  } else if (blockCapacity != totalSize) {
+    HGLOBAL block = GlobalReAlloc(output, totalSize, kBlockFlags);
+    if (block == nullptr) fail(OutOfMemory);
+    output = block;
+    blockCapacity = totalSize;
+  }
 }
 
 void ImportContext::beginRecord() {
@@ -259,12 +289,8 @@ void runImport(ImportContext& context) {
     for (const auto& selector : rule->selectors()) context.convertSelector(selector.get());
   }
 
-  if (context.recordCount > 0) {
-    context.flushRecords(true);
-  } else {
-    context.output = GlobalAlloc(kBlockFlags, host::styleblock::kHeaderSize);
-    if (context.output == nullptr) fail(OutOfMemory);
-  }
+  if (context.recordCount > 0) context.flushRecords(true);
+  context.finishBlock();
 
   context.outputLocked = GlobalLock(context.output);
   if (context.outputLocked == nullptr) fail(OutOfMemory);

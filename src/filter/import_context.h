@@ -52,6 +52,9 @@ class ImportContext {
   // Moves the buffer into the output block: everything when `all`, else the
   // complete records before the current one.  Throws OutOfMemory.
   void flushRecords(bool all);
+  // Makes the block exactly totalSize bytes (allocating the header-only
+  // block when no record was produced).  Throws OutOfMemory.
+  void finishBlock();
   // Starts a record named after the current selector text.
   void beginRecord();
   // Whether a record with the current UTF-16 name was produced already.
@@ -88,6 +91,10 @@ class ImportContext {
   HGLOBAL output = nullptr;      // owned until handed to the caller
   void* outputLocked = nullptr;  // only while locked
   std::uint32_t totalSize = host::styleblock::kHeaderSize;  // the header is reserved
+  // Bytes allocated for the block: at least totalSize.  Growth doubles, so
+  // that moving batch after batch into a large block copies it only a
+  // logarithmic number of times; runImport trims it to totalSize at the end.
+  std::size_t blockCapacity = 0;
   std::uint32_t recordCount = 0;
 
   // ---- The current record -----------------------------------------------------
