@@ -176,11 +176,15 @@ case_roundtrip_report() {
 case_roundtrip_letter() {
   run 0 roundtrip "$EX/letter.css"
   golden roundtrip_letter.css
+  # The double bottom border of .sender is 1pt: 1px at 96 per inch, 2px at 144.
+  contains out "border-width: 0px 0px 1px;"
+  run 0 roundtrip "$EX/letter.css" --dpi 144
+  contains out "border-width: 0px 0px 2px;"
 }
 
 case_roundtrip_tables() {
-  run 0 roundtrip "$EX/tables.css" --dpi 144
-  golden roundtrip_tables_144dpi.css
+  run 0 roundtrip "$EX/tables.css"
+  golden roundtrip_tables.css
 }
 
 # Records of kind 0 reach the export and are skipped; list types the import
