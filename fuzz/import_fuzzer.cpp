@@ -1,7 +1,9 @@
 // Arbitrary bytes as the CSS text of QM_Import: as 8-bit text, as UTF-16
 // when they begin with a byte-order mark, and (for ASCII input) widened to
 // UTF-16, which must give the same block as the 8-bit text.  Every result
-// block is walked by its length words and must add up exactly.
+// block is walked by its length words and must add up exactly.  One more run
+// lets a global-memory call fail part way: the import then reports 3 and
+// hands nothing over, or succeeds with the same block.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
+#include "cssfilter/test_controls.h"
 
 namespace {
 
@@ -50,10 +53,14 @@ std::vector<std::uint8_t> checkedBlock(HGLOBAL block) {
   return copy;
 }
 
-// Imports `text`; the block's bytes on success, empty on failure.
-std::vector<std::uint8_t> import(const void* text, int* status) {
+// Imports `text`, with global-memory calls failing after `failAfter`
+// successful ones when that is not -1; the block's bytes on success, empty
+// on failure.
+std::vector<std::uint8_t> import(const void* text, int* status, int failAfter = -1) {
   HGLOBAL handle = reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5A5A));
+  if (failAfter >= 0) cssfilter_fail_global_memory_after(failAfter);
   *status = QM_Import(nullptr, nullptr, text, &handle, nullptr, nullptr);
+  if (failAfter >= 0) cssfilter_fail_global_memory_after(-1);
   if (*status != 0) {
     // A failed import hands nothing over.
     if (handle != reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5A5A))) __builtin_trap();
@@ -74,6 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.insert(text.end(), 4, 0);
   int status = 0;
   const std::vector<std::uint8_t> asGiven = import(text.data(), &status);
+
+  int failingStatus = 0;
+  const std::vector<std::uint8_t> failing =
+      import(text.data(), &failingStatus, static_cast<int>(size % 5));
+  if (failingStatus == 0 ? failing != asGiven : failingStatus != 3 && failingStatus != status) {
+    __builtin_trap();
+  }
 
   // ASCII text widened to UTF-16 (either byte order) must import the same.
   const bool isUtf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) ||
