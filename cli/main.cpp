@@ -182,6 +182,8 @@ int main(int argc, char **argv) {
                "cssfilter"};
   app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION, "Print the version and exit");
   app.require_subcommand(1);
+  app.footer("Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
+             "Run 'cssfilter COMMAND --help' for a command's options.");
   app.fallthrough();
   Options o;
   app.add_option("--fail-memory-after", o.failMemoryAfter)->group("");  // test hook
@@ -189,7 +191,7 @@ int main(int argc, char **argv) {
   const std::vector<std::string> formats = {"table", "json"};
 
   CLI::App *import = app.add_subcommand("import", "Import a CSS style sheet and show the HostStyleBlock");
-  import->add_option("style", o.input, "CSS file: ANSI text, or UTF-16 with a byte-order mark")
+  import->add_option("STYLE", o.input, "CSS file: ANSI text, or UTF-16 with a byte-order mark")
       ->required()->type_name("STYLE.css");
   import->add_option("-o,--output", o.output, "Also write the raw HostStyleBlock to this file")
       ->type_name("BLOCK.bin");
@@ -198,7 +200,7 @@ int main(int argc, char **argv) {
 
   CLI::App *exp = app.add_subcommand(
       "export", "Export a HostDocumentBlock (raw file, or a JSON style list) as CSS");
-  exp->add_option("input", o.input, "Raw HostDocumentBlock, or JSON styles (first byte { or [)")
+  exp->add_option("INPUT", o.input, "Raw HostDocumentBlock, or JSON styles (first byte { or [)")
       ->required()->type_name("INPUT");
   exp->add_option("-o,--output", o.output, "Write the CSS to this file (default: standard output)")
       ->type_name("OUT.css");
@@ -208,12 +210,12 @@ int main(int argc, char **argv) {
       ->type_name("BLOCK.bin");
 
   CLI::App *dump = app.add_subcommand("dump", "Decode a HostStyleBlock or HostDocumentBlock file");
-  dump->add_option("block", o.input, "Block file")->required()->type_name("BLOCK.bin");
+  dump->add_option("BLOCK", o.input, "Block file")->required()->type_name("BLOCK.bin");
   dump->add_option("--format", o.format, "table (default) or json")->check(CLI::IsMember(formats));
 
   CLI::App *roundtrip = app.add_subcommand(
       "roundtrip", "Import a style sheet, hand its records to the export, print the CSS");
-  roundtrip->add_option("style", o.input, "CSS file")->required()->type_name("STYLE.css");
+  roundtrip->add_option("STYLE", o.input, "CSS file")->required()->type_name("STYLE.css");
   roundtrip->add_option("--dpi", o.dpi, "Screen pixels per inch (default 96)")
       ->check(CLI::Range(1, 100000));
   roundtrip->add_flag("--raw-records", o.rawRecords,
@@ -221,6 +223,19 @@ int main(int argc, char **argv) {
                       "at 0 then reads as a bullet list)");
 
   CLI::App *info = app.add_subcommand("info", "Show what GetFilterInfo reports");
+
+  // CLI11 would only say that a command is required.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string command = argv[1];
+    bool known = false;
+    for (const CLI::App *sub : app.get_subcommands({})) known = known || sub->get_name() == command;
+    if (!known) {
+      std::cerr << "cssfilter: unknown command \"" << command
+                << "\" (commands: import, export, dump, roundtrip, info)\n"
+                   "Run 'cssfilter --help' for usage.\n";
+      return 2;
+    }
+  }
 
   try {
     app.parse(argc, argv);

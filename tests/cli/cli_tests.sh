@@ -187,6 +187,19 @@ case_roundtrip_tables() {
   golden roundtrip_tables.css
 }
 
+# The JSON that import prints exports to the same CSS as the roundtrip of
+# the import's own records: the two paths from an import to a host block agree.
+case_roundtrip_equals_export_of_import_json() {
+  for sheet in report letter tables; do
+    run 0 import "$EX/$sheet.css" --format json
+    cp out $sheet.json
+    run 0 export $sheet.json
+    cp out $sheet.from_json.css
+    run 0 roundtrip "$EX/$sheet.css"
+    same out $sheet.from_json.css
+  done
+}
+
 # Records of kind 0 reach the export and are skipped; list types the import
 # left at 0 become "no list", unless --raw-records hands them over as they are.
 case_roundtrip_list_type_and_unconverted_records() {
@@ -303,9 +316,9 @@ case_error_usage() {
   run 2
   stderr_starts "cssfilter: "
   run 2 frobnicate
-  stderr_starts "cssfilter: "
+  stderr_starts 'cssfilter: unknown command "frobnicate"'
   run 2 import
-  stderr_starts "cssfilter: "
+  stderr_starts "cssfilter: STYLE is required"
   run 2 import "$EX/report.css" --format xml
   stderr_starts "cssfilter: --format: "
   run 2 export "$EX/styles.json" --dpi 0
