@@ -12,6 +12,13 @@
 namespace cssfilter_cli {
 namespace {
 
+// Appends `piece` to `list`, after `separator` unless the list is empty.
+inline void appendJoined(std::string &list, const char *separator, const std::string &piece) {
+  if (!list.empty()) list += separator;
+  list += piece;
+}
+
+
 namespace R = layout::record;
 namespace A = layout::charbit;
 namespace P = layout::parabit;
@@ -88,7 +95,7 @@ std::uint16_t wordIndex(const StyleReader &in, const Json &v, const std::string 
     for (auto [w, code] : words)
       if (v.get<std::string>() == w) return static_cast<std::uint16_t>(code);
     std::string list;
-    for (auto [w, code] : words) list += (list.empty() ? "" : "|") + std::string(w);
+    for (auto [w, code] : words) appendJoined(list, "|", std::string(w));
     in.fail(key, "must be one of " + list);
   }
   return static_cast<std::uint16_t>(in.integer(v, key, lo, hi));

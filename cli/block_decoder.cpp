@@ -10,6 +10,13 @@
 namespace cssfilter_cli {
 namespace {
 
+// Appends `piece` to `list`, after `separator` unless the list is empty.
+inline void appendJoined(std::string &list, const char *separator, const std::string &piece) {
+  if (!list.empty()) list += separator;
+  list += piece;
+}
+
+
 namespace R = layout::record;
 
 bool bit(std::uint32_t flags, int n) { return (flags >> n) & 1u; }
@@ -229,7 +236,7 @@ void decodeWidowControl(std::vector<Field> &out, std::uint16_t w) {
     out.push_back(number("widowControl", lines[0]));
   } else {
     std::string text;
-    for (int l : lines) text += (text.empty() ? "" : ",") + std::to_string(l);
+    for (int l : lines) appendJoined(text, ",", std::to_string(l));
     out.push_back({"widowControl", lines, text});
   }
 }
@@ -250,7 +257,7 @@ void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B)
     for (auto [m, n] : names)
       if (mask & m) {
         sides.push_back(n);
-        sideText += (sideText.empty() ? "" : ",") + std::string(n);
+        appendJoined(sideText, ",", std::string(n));
       }
     obj["sides"] = sides;
     obj["double"] = (mask & W::Double) != 0;
@@ -259,11 +266,11 @@ void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B)
   if (hasWidth) {
     std::uint16_t width = r.u16(R::BorderWidth, "border width");
     obj["width"] = pointsJson(width);
-    text += (text.empty() ? "" : " ") + pointsNumber(width) + "pt";
+    appendJoined(text, " ", pointsNumber(width) + "pt");
   }
   if (distance != 0) {
     obj["distance"] = pointsJson(distance);
-    text += (text.empty() ? "" : " ") + std::string("distance ") + pointsNumber(distance) + "pt";
+    appendJoined(text, " ", std::string("distance ") + pointsNumber(distance) + "pt");
   }
   out.push_back({"border", obj, text});
 }
@@ -523,7 +530,7 @@ DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
       pos = countAt + 4 + b.u32(countAt);
       std::string utf8 = utf16ToUtf8(name);
       names.push_back(utf8);
-      namesText += (namesText.empty() ? "" : ", ") + ("\"" + utf8 + "\"");
+      appendJoined(namesText, ", ", ("\"" + utf8 + "\""));
     }
     block.header.push_back({"sectionNames", names, namesText});
   }
@@ -616,7 +623,7 @@ std::string blockToTable(const DecodedBlock &block) {
     std::string fields;
     if (r.basedOn != 0) fields = "basedOn=" + std::to_string(r.basedOn);
     for (const Field &f : r.fields)
-      if (!f.quiet) fields += (fields.empty() ? "" : "  ") + f.key + "=" + f.text;
+      if (!f.quiet) appendJoined(fields, "  ", f.key + "=" + f.text);
     out += (fields.empty() ? "-" : fields) + "\n";
     for (const DecodedSubRecord &sr : r.subRecords) {
       out += lead + "+ " + sr.name;
