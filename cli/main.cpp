@@ -8,6 +8,7 @@
 //
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
 // Messages go to standard error, prefixed "cssfilter: ".
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -68,11 +69,23 @@ Json parseJsonFile(const std::string &path, const Bytes &bytes) {
   }
 }
 
+// A JSON style list begins (after blanks) with "{" or "[".  A raw block can
+// begin with those bytes too (versions 1115, 1147, 1371 and 1403 do), but
+// it always holds zero bytes, which JSON text never does.
 bool looksLikeJson(const Bytes &bytes) {
   std::size_t i = 0;
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-  return i < bytes.size() && (bytes[i] == '{' || bytes[i] == '[');
+  if (i >= bytes.size() || (bytes[i] != '{' && bytes[i] != '[')) return false;
+  return std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end();
+}
+
+// What import returns, handed to export by mistake: the style block header
+// and a size word equal to the file's length.
+bool looksLikeImportResult(const Bytes &bytes) {
+  if (!isStyleBlock(bytes)) return false;
+  std::size_t size = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::size_t{bytes[3]} << 24);
+  return size == bytes.size();
 }
 
 void show(const DecodedBlock &block, const std::string &format) {
@@ -121,7 +134,7 @@ void runExportCommand(const Options &o) {
   if (looksLikeJson(input)) {
     Json doc = parseJsonFile(o.input, input);
     block = about(o.input, [&] { return documentBlockFromJson(doc); });
-  } else if (isStyleBlock(input)) {
+  } else if (looksLikeImportResult(input)) {
     throw CommandError(o.input +
                        ": is a HostStyleBlock (what import returns), not a HostDocumentBlock; "
                        "export its JSON (import --format json) or use roundtrip");

@@ -151,6 +151,20 @@ case_export_json_equals_raw_block() {
   no_leftovers
 }
 
+# Version 1147 puts "{" first in a raw block (and 1115 "["); such a block is
+# still read as a block, not as JSON.
+case_export_raw_block_that_begins_like_json() {
+  for version in 1147 1115; do
+    printf '{"version": %s, "styles": [{"name": "Strong", "kind": "character", "bold": true}]}' $version >v.json
+    run 0 export v.json --save-block v.bin
+    cp out from_json.css
+    case "$(head -c 1 v.bin)" in "{" | "[") ;; *) fail "block of version $version begins otherwise" ;; esac
+    run 0 export v.bin
+    same out from_json.css
+    contains out "font-weight: bold;"
+  done
+}
+
 case_export_file_replaces_target_only_on_success() {
   printf 'old contents\n' >out.css
   run 0 export "$EX/styles.json" -o out.css
