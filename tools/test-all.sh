@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test suite of cssfilter:
 #   1. native build and tests (library, CLI, end-to-end and unit tests);
-#   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+#      end-to-end tests (concurrent conversions among them) under ThreadSanitizer;
 #   3. cssfilter.dll cross-built with mingw-w64, its exports checked, and the
 #      end-to-end tests run under Wine against it;
 #   4. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
@@ -32,6 +33,11 @@ cmake --workflow --preset linux
 echo "== sanitizer build and tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   cmake --workflow --preset linux-asan
+
+echo "== end-to-end tests under ThreadSanitizer"
+cmake --preset linux-tsan
+cmake --build --preset linux-tsan
+ctest --preset linux-tsan
 
 echo "== Windows DLL (mingw-w64) and end-to-end tests under Wine"
 cmake --preset windows
