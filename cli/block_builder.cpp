@@ -12,16 +12,9 @@
 namespace cssfilter_cli {
 namespace {
 
-// Appends `piece` to `list`, after `separator` unless the list is empty.
-inline void appendJoined(std::string &list, const char *separator, const std::string &piece) {
-  if (!list.empty()) list += separator;
-  list += piece;
-}
-
-
-namespace R = layout::record;
-namespace A = layout::charbit;
-namespace P = layout::parabit;
+namespace R = host::record;
+namespace A = host::charflag;
+namespace P = host::paraflag;
 
 const std::set<std::string> &knownKeys() {
   static const std::set<std::string> keys = {
@@ -106,7 +99,7 @@ void setFace(std::vector<std::uint8_t> &rec, const std::string &utf8) {
   for (std::size_t i = 0; i < ansi.size() && i < R::kFaceAnsiSize; ++i)
     putU8(rec, R::FaceAnsi + i, static_cast<std::uint8_t>(ansi[i]));
   std::u16string wide = utf8ToUtf16(utf8);
-  for (std::size_t i = 0; i < wide.size() && i < R::kFaceWideUnits; ++i)
+  for (std::size_t i = 0; i < wide.size() && i < R::kFaceWideSize / 2; ++i)
     putU16(rec, R::FaceWide + 2 * i, wide[i]);
 }
 
@@ -164,56 +157,56 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
     putU16(rec, R::BasedOn, static_cast<std::uint16_t>(number));
   }
 
-  putU32(rec, R::TextColor, R::kNoTextColor);
-  putU32(rec, R::BackColor, R::kNoBackColor);
+  putU32(rec, R::TextColor, host::kNoTextColor);
+  putU32(rec, R::BackColor, host::kNoBackColor);
   putU16(rec, R::ListType, 1);  // no list: a host's records say so explicitly
 
   if (in.has("fontSize")) {
     putI16(rec, R::FontSize, static_cast<std::int16_t>(-in.twips(in.at("fontSize"), "fontSize", -32767, 32768)));
-    Af |= 1u << A::Size;
+    Af |= A::Size;
   }
   if (in.has("bold") && in.has("fontWeight")) in.fail("give either \"bold\" or \"fontWeight\", not both");
   if (in.has("bold")) {
     putI16(rec, R::FontWeight, in.boolean("bold") ? 700 : 400);
-    Af |= 1u << A::Weight;
+    Af |= A::Weight;
   }
   if (in.has("fontWeight")) {
     putI16(rec, R::FontWeight, static_cast<std::int16_t>(in.integer(in.at("fontWeight"), "fontWeight", -32768, 32767)));
-    Af |= 1u << A::Weight;
+    Af |= A::Weight;
   }
   if (in.has("italic")) {
     putU8(rec, R::Italic, in.boolean("italic"));
-    Af |= 1u << A::Italic;
+    Af |= A::Italic;
   }
   if (in.has("underline")) {
     putU8(rec, R::Underline, in.boolean("underline"));
-    Af |= 1u << A::Underline;
+    Af |= A::Underline;
   }
   if (in.has("strikeThrough")) {
     putU8(rec, R::StrikeThrough, in.boolean("strikeThrough"));
-    Af |= 1u << A::Strike;
+    Af |= A::StrikeThrough;
   }
   if (in.has("face")) {
     if (!in.at("face").is_string()) in.fail("face", "must be a string");
     setFace(rec, in.at("face").get<std::string>());
-    Af |= 1u << A::Face;
+    Af |= A::Face;
   }
   if (in.has("color")) {
-    putU32(rec, R::TextColor, in.color("color", R::kNoTextColor));
-    Af |= 1u << A::TextColor;
+    putU32(rec, R::TextColor, in.color("color", host::kNoTextColor));
+    Af |= A::TextColor;
   }
   if (in.has("background")) {
-    putU32(rec, R::BackColor, in.color("background", R::kNoBackColor));
-    Af |= 1u << A::BackColor;
+    putU32(rec, R::BackColor, in.color("background", host::kNoBackColor));
+    Af |= A::BackColor;
   }
 
-  namespace W = layout::paraword;
+  namespace W = host::flagsword;
   std::uint16_t word = 0;
   if (in.has("align")) {
     std::uint16_t a = wordIndex(in, in.at("align"), "align",
                                 {{"left", 0}, {"right", 1}, {"center", 2}, {"justify", 3}}, 0, 3);
-    word |= static_cast<std::uint16_t>(a << W::AlignShift);
-    B |= 1u << P::Align;
+    word |= static_cast<std::uint16_t>(a << W::AlignmentShift);
+    B |= P::Alignment;
   }
   bool flow = false;
   auto flowBit = [&](const char *key, std::uint16_t mask) {
@@ -234,10 +227,10 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
       lines.push_back(in.integer(v, "widowControl", 2, 4));
     for (long l : lines) word |= l == 2 ? W::Widow2 : l == 3 ? W::Widow3 : W::Widow4;
   }
-  if (flow) B |= 1u << P::Flow;
-  putU16(rec, R::ParaWord, word);
+  if (flow) B |= P::FlowFlags;
+  putU16(rec, R::ParaFlags, word);
 
-  struct Length { const char *key; std::size_t at; int bit; };
+  struct Length { const char *key; std::size_t at; std::uint32_t flag; };
   static const Length lengths[] = {{"leftIndent", R::LeftIndent, P::LeftIndent},
                                    {"rightIndent", R::RightIndent, P::RightIndent},
                                    {"firstIndent", R::FirstIndent, P::FirstIndent},
@@ -246,7 +239,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
   for (const Length &l : lengths)
     if (in.has(l.key)) {
       putI16(rec, l.at, static_cast<std::int16_t>(in.twips(in.at(l.key), l.key, -32768, 32767)));
-      B |= 1u << l.bit;
+      B |= l.flag;
     }
 
   if (in.has("lineSpacing")) {
@@ -257,7 +250,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
                            ? static_cast<std::uint16_t>(in.integer(v["percent"], "lineSpacing.percent", 0, 32767))
                            : static_cast<std::uint16_t>(0x8000 | in.twips(v["points"], "lineSpacing.points", 0, 32767));
     putU16(rec, R::LineSpacing, ls);
-    B |= 1u << P::LineSpacing;
+    B |= P::LineSpacing;
   }
 
   if (in.has("border")) {
@@ -266,7 +259,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
     for (const auto &item : v.items())
       if (item.key() != "sides" && item.key() != "double" && item.key() != "width" && item.key() != "distance")
         in.fail("border." + item.key(), "is not a border field (sides, double, width, distance)");
-    namespace BW = layout::borderword;
+    namespace BW = host::border;
     if (v.contains("sides")) {
       if (!v["sides"].is_array()) in.fail("border.sides", "must be a list of left, right, top, bottom");
       std::uint16_t mask = 0;
@@ -283,13 +276,13 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
       }
       mask |= dbl ? BW::Double : BW::Single;
       putU16(rec, R::Border, mask);
-      B |= 1u << P::BorderMask;
+      B |= P::BorderMask;
     } else if (v.contains("double")) {
       in.fail("border.double", "needs \"sides\"");
     }
     if (v.contains("width")) {
       putU16(rec, R::BorderWidth, static_cast<std::uint16_t>(in.twips(v["width"], "border.width", 0, 65535)));
-      B |= 1u << P::BorderWidth;
+      B |= P::BorderWidth;
     }
     if (v.contains("distance"))
       putU16(rec, R::BorderDistance, static_cast<std::uint16_t>(in.twips(v["distance"], "border.distance", 0, 65535)));
@@ -305,7 +298,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
                                     {"upper-alpha", 5}, {"upper-roman", 6}, {"lower-roman", 7}},
                                    0, 65535);
     putU16(rec, R::ListType, type);
-    B |= 1u << P::ListType;
+    B |= P::ListType;
     if (v.contains("bullet") && type != 2) in.fail("list.bullet", "is only for lists of type bullet");
     if (type == 2) {
       std::uint8_t c = 0xB7;
@@ -315,22 +308,22 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
       putU8(rec, R::Bullet, c);
       putU16(rec, R::List223, 0);
       putI16(rec, R::List226, -1);
-      B |= (1u << P::List223) | (1u << P::Bullet) | (1u << P::List226);
+      B |= P::List223 | P::Bullet | P::List226;
     } else if (type != 1) {
       putU16(rec, R::ListStart, 1);
       putU16(rec, R::List214, 1);
       putU16(rec, R::List223, 32);
-      B |= (1u << P::List214) | (1u << P::List223) | (1u << P::ListStart);
+      B |= P::List214 | P::List223 | P::ListStart;
     }
     if (type != 1) {
       putU8(rec, R::List216, 32);
-      B |= 1u << P::List216;
+      B |= P::List216;
     }
   }
   // The import sets this constant on every record it converts.
-  if ((kind == 1 || kind == 2) && !(B & (1u << P::List214))) {
+  if ((kind == R::kParagraphStyle || kind == R::kCharacterStyle) && (B & P::List214) == 0) {
     putU16(rec, R::List214, 1);
-    B |= 1u << P::List214;
+    B |= P::List214;
   }
 
   if (in.has("subRecords") && !in.at("subRecords").is_array()) in.fail("subRecords", "must be a list");
@@ -340,7 +333,7 @@ std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, 
   std::uint16_t nameBytes = static_cast<std::uint16_t>(2 * (name.size() + 1));
   putU16(rec, R::NameLength, nameBytes);
   putU32(rec, R::CharFlags, Af);
-  putU32(rec, R::ParaFlags, B);
+  putU32(rec, R::ParaFlagsB, B);
   appendName(rec, name);
   putU32(rec, R::Length, static_cast<std::uint32_t>(rec.size()));
   return rec;
@@ -357,15 +350,15 @@ std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord
   appendU16(rec, 0);
   rec.insert(rec.end(), importRecord.raw.begin() + nameEnd, importRecord.raw.end());
   putU16(rec, R::NameLength, static_cast<std::uint16_t>(nameLength + 2));
-  if (hostDefaults && !((r.u32(R::ParaFlags) >> P::ListType) & 1u)) putU16(rec, R::ListType, 1);
+  if (hostDefaults && (r.u32(R::ParaFlagsB) & P::ListType) == 0) putU16(rec, R::ListType, 1);
   putU32(rec, R::Length, static_cast<std::uint32_t>(rec.size()));
   return rec;
 }
 
 std::vector<std::uint8_t> documentBlock(std::uint16_t version,
                                         const std::vector<std::vector<std::uint8_t>> &records) {
-  namespace D = layout::document;
-  namespace S = layout::section;
+  namespace D = host::document;
+  namespace S = host::section;
   if (records.size() > 65535) throw StyleListError("more than 65535 styles do not fit one StyleSection");
   std::vector<std::uint8_t> b(D::kHeaderSize, 0);
   putU16(b, D::Version, version);
@@ -381,15 +374,15 @@ std::vector<std::uint8_t> documentBlock(std::uint16_t version,
   appendU32(b, 0);  // the section carries no data
 
   std::size_t section = b.size();
-  b.resize(section + S::kHeaderSize, 0);
-  putU16(b, section + S::LengthA, S::kHeaderSize - S::kRecordsBase);
+  b.resize(section + written::kSectionHeadSize, 0);
+  putU16(b, section + S::LengthA, written::kSectionHeadSize - S::kRecordsBase);
   putU16(b, section + S::LengthB, 0);
   putU16(b, section + S::LengthC, 0);
   putU16(b, section + S::RecordCount, static_cast<std::uint16_t>(records.size()));
   for (const auto &r : records) b.insert(b.end(), r.begin(), r.end());
   std::size_t sectionSize = b.size() - section;
   if (sectionSize > std::numeric_limits<std::uint32_t>::max()) throw StyleListError("the styles are too large for one block");
-  putU32(b, section + S::Size, static_cast<std::uint32_t>(sectionSize));
+  putU32(b, section + S::Check, static_cast<std::uint32_t>(sectionSize));
   return b;
 }
 

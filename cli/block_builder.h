@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "block_decoder.h"
+#include "block_format.h"
 
 namespace cssfilter_cli {
 
@@ -30,7 +31,7 @@ struct StyleListError : std::runtime_error {
 };
 
 struct StyleList {
-  std::uint16_t version = 1000;
+  std::uint16_t version = written::kDefaultVersion;
   std::vector<Json> styles;
 };
 

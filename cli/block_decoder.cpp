@@ -10,16 +10,7 @@
 namespace cssfilter_cli {
 namespace {
 
-// Appends `piece` to `list`, after `separator` unless the list is empty.
-inline void appendJoined(std::string &list, const char *separator, const std::string &piece) {
-  if (!list.empty()) list += separator;
-  list += piece;
-}
-
-
-namespace R = layout::record;
-
-bool bit(std::uint32_t flags, int n) { return (flags >> n) & 1u; }
+namespace R = host::record;
 
 std::string hex32(std::uint32_t v) {
   char buf[16];
@@ -75,39 +66,40 @@ const char *displayWord(std::uint32_t code) {
       "table-row-group", "table-header-group", "table-footer-group", "table-row",
       "table-column-group", "table-column", "table-cell", "table-caption", "none", "hidden",
       "list-item"};
-  return code >= 6 && code <= 23 ? words[code - 6] : nullptr;
+  namespace D = host::display;
+  return code >= D::Inline && code <= D::ListItem ? words[code - D::Inline] : nullptr;
 }
 const char *whiteSpaceWord(std::uint32_t code) {
   switch (code) {
-    case 25: return "normal";
-    case 26: return "pre";
-    case 27: return "nowrap";
+    case host::code::WhiteSpaceNormal: return "normal";
+    case host::code::WhiteSpacePre: return "pre";
+    case host::code::WhiteSpaceNowrap: return "nowrap";
   }
   return nullptr;
 }
 const char *positionWord(std::uint32_t code) {
   switch (code) {
-    case 28: return "static";
-    case 29: return "relative";
-    case 30: return "absolute";
-    case 31: return "fixed";
+    case host::code::Static: return "static";
+    case host::code::Relative: return "relative";
+    case host::code::Absolute: return "absolute";
+    case host::code::Fixed: return "fixed";
   }
   return nullptr;
 }
 const char *breakWord(std::uint32_t code) {
   switch (code) {
-    case 34: return "left";
-    case 33: return "right";
-    case 35: return "always";
-    case 36: return "avoid";
-    case 37: return "auto";
+    case host::code::Left: return "left";
+    case host::code::Right: return "right";
+    case host::code::Always: return "always";
+    case host::code::Avoid: return "avoid";
+    case host::code::Auto: return "auto";
   }
   return nullptr;
 }
 const char *floatWord(std::uint32_t code) {
   switch (code) {
-    case 34: return "left";
-    case 33: return "right";
+    case host::code::Left: return "left";
+    case host::code::Right: return "right";
   }
   return nullptr;
 }
@@ -115,18 +107,18 @@ const char *floatWord(std::uint32_t code) {
 // Sub-record types that carry a length as twips (first word 4) or percent (5).
 const char *measureName(std::uint32_t type) {
   switch (type) {
-    case 9: return "width";
-    case 14: return "top";
-    case 15: return "left";
-    case 16: return "right";
-    case 17: return "bottom";
-    case 18: return "height";
+    case host::subrecord::Width: return "width";
+    case host::subrecord::Top: return "top";
+    case host::subrecord::Left: return "left";
+    case host::subrecord::Right: return "right";
+    case host::subrecord::Bottom: return "bottom";
+    case host::subrecord::Height: return "height";
   }
   return nullptr;
 }
 
 std::vector<Field> decodeCell(const ByteReader &c) {
-  namespace C = layout::cell;
+  namespace C = host::cell;
   std::vector<Field> f;
   std::uint32_t flags = c.u32(C::Flags, "cell extension flags");
   struct Side { const char *key; std::size_t at; std::uint32_t mask; };
@@ -141,7 +133,7 @@ std::vector<Field> decodeCell(const ByteReader &c) {
   if (flags & C::NoBackground)
     f.push_back({"background", nullptr, "none"});
   else
-    f.push_back(color("background", bg, R::kNoBackColor, R::kNoBackColor));
+    f.push_back(color("background", bg, host::kNoBackColor, host::kNoBackColor));
   if (flags & C::HasVerticalAlign) {
     static const char *const va[] = {"top", "middle", "bottom"};
     std::uint8_t v = c.u8(C::VerticalAlign, "vertical alignment");
@@ -151,12 +143,12 @@ std::vector<Field> decodeCell(const ByteReader &c) {
 }
 
 DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
-  namespace S = layout::subrecord;
+  namespace S = host::subrecord;
   DecodedSubRecord d;
   d.length = s.u32(S::Length);
   d.type = s.u32(S::Type, "sub-record type");
   std::uint32_t first = s.u32(S::First, "sub-record first word");
-  bool hasValue = s.size() >= S::Value + 4;
+  bool hasValue = s.size() >= S::kValueSize;
   std::int32_t value = hasValue ? s.i32(S::Value, "sub-record value") : 0;
   auto coded = [&](const char *name, const char *w) {
     d.name = name;
@@ -168,13 +160,13 @@ DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
     if (hasValue) d.fields.push_back(number("percent", value, "%"));
   };
   switch (d.type) {
-    case 1:
+    case S::Display:
       d.name = "display";
       d.fields.push_back(word("display", displayWord(first), first));
       d.fields.push_back(number("code", first));
-      if (s.size() >= S::kCellExtension + S::kCellExtensionSize) {
+      if (s.size() >= S::kCellSize) {
         std::vector<Field> cell =
-            decodeCell(s.sub(S::kCellExtension, S::kCellExtensionSize, "cell extension"));
+            decodeCell(s.sub(S::CellExtension, host::cell::kSize, "cell extension"));
         Json obj = Json::object();
         std::string text = "cell:";
         for (const Field &f : cell) {
@@ -184,30 +176,32 @@ DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
         d.fields.push_back({"cell", obj, text});
       }
       return d;
-    case 2: percentOnly("fontSize"); return d;
-    case 12: percentOnly("textIndent"); return d;
-    case 3: {
+    case S::FontSize: percentOnly("fontSize"); return d;
+    case S::TextIndent: percentOnly("textIndent"); return d;
+    case S::Margin: {
       d.name = "margin";
-      const char *side = first == 4 ? (tableLike ? "left-or-all" : "left")
-                         : first == 5 ? "top" : first == 6 ? "right" : first == 7 ? "bottom"
-                                                                       : nullptr;
+      const char *side = first == S::kMarginLeft     ? (tableLike ? "left-or-all" : "left")
+                         : first == S::kMarginTop    ? "top"
+                         : first == S::kMarginRight  ? "right"
+                         : first == S::kMarginBottom ? "bottom"
+                                                     : nullptr;
       d.fields.push_back(word("side", side, first));
       if (hasValue) d.fields.push_back(points("points", value));
       return d;
     }
-    case 8: coded("whiteSpace", whiteSpaceWord(first)); return d;
-    case 13: coded("position", positionWord(first)); return d;
-    case 19: coded("float", floatWord(first)); return d;
-    case 20: coded("pageBreakAfter", breakWord(first)); return d;
-    case 21: coded("pageBreakBefore", breakWord(first)); return d;
+    case S::WhiteSpace: coded("whiteSpace", whiteSpaceWord(first)); return d;
+    case S::Position: coded("position", positionWord(first)); return d;
+    case S::Float: coded("float", floatWord(first)); return d;
+    case S::PageBreakAfter: coded("pageBreakAfter", breakWord(first)); return d;
+    case S::PageBreakBefore: coded("pageBreakBefore", breakWord(first)); return d;
     default: break;
   }
   if (const char *name = measureName(d.type)) {
     d.name = name;
     if (!hasValue) return d;
-    if (first == 4)
+    if (first == S::kTwips)
       d.fields.push_back(points("points", value));
-    else if (first == 5)
+    else if (first == S::kPercent)
       d.fields.push_back(number("percent", value, "%"));
     else {
       d.fields.push_back(number("unit", first));
@@ -225,7 +219,7 @@ DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
 }
 
 void decodeWidowControl(std::vector<Field> &out, std::uint16_t w) {
-  namespace P = layout::paraword;
+  namespace P = host::flagsword;
   std::vector<int> lines;
   if (w & P::Widow2) lines.push_back(2);
   if (w & P::Widow3) lines.push_back(3);
@@ -242,8 +236,8 @@ void decodeWidowControl(std::vector<Field> &out, std::uint16_t w) {
 }
 
 void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B) {
-  namespace W = layout::borderword;
-  bool hasMask = bit(B, layout::parabit::BorderMask), hasWidth = bit(B, layout::parabit::BorderWidth);
+  namespace W = host::border;
+  bool hasMask = (B & host::paraflag::BorderMask) != 0, hasWidth = (B & host::paraflag::BorderWidth) != 0;
   std::uint16_t distance = r.u16(R::BorderDistance, "border distance");
   if (!hasMask && !hasWidth && distance == 0) return;
   Json obj = Json::object();
@@ -276,38 +270,38 @@ void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B)
 }
 
 std::vector<Field> decodeFields(const ByteReader &r) {
-  namespace A = layout::charbit;
-  namespace P = layout::parabit;
-  namespace W = layout::paraword;
+  namespace A = host::charflag;
+  namespace P = host::paraflag;
+  namespace W = host::flagsword;
   std::uint32_t Af = r.u32(R::CharFlags, "character flags");
-  std::uint32_t B = r.u32(R::ParaFlags, "paragraph flags");
+  std::uint32_t B = r.u32(R::ParaFlagsB, "paragraph flags");
   std::vector<Field> f;
-  if (bit(Af, A::Size)) f.push_back(points("fontSize", -static_cast<long>(r.i16(R::FontSize))));
-  if (bit(Af, A::Weight)) {
+  if ((Af & A::Size) != 0) f.push_back(points("fontSize", -static_cast<long>(r.i16(R::FontSize))));
+  if ((Af & A::Weight) != 0) {
     std::int16_t w = r.i16(R::FontWeight, "font weight");
     if (w == 700 || w == 400)
       f.push_back({"bold", w == 700, w == 700 ? "yes" : "no"});
     else
       f.push_back(number("fontWeight", w));
   }
-  if (bit(Af, A::Italic)) f.push_back(flag("italic", r.u8(R::Italic) != 0));
-  if (bit(Af, A::Underline)) f.push_back(flag("underline", r.u8(R::Underline) != 0));
-  if (bit(Af, A::Strike)) f.push_back(flag("strikeThrough", r.u8(R::StrikeThrough) != 0));
-  if (bit(Af, A::Face)) {
+  if ((Af & A::Italic) != 0) f.push_back(flag("italic", r.u8(R::Italic) != 0));
+  if ((Af & A::Underline) != 0) f.push_back(flag("underline", r.u8(R::Underline) != 0));
+  if ((Af & A::StrikeThrough) != 0) f.push_back(flag("strikeThrough", r.u8(R::StrikeThrough) != 0));
+  if ((Af & A::Face) != 0) {
     r.require(R::FaceAnsi, R::kFaceAnsiSize, "face name");
     ByteSpan face = r.bytes().subspan(R::FaceAnsi, R::kFaceAnsiSize);
     auto end = std::find(face.begin(), face.end(), std::uint8_t{0});
     std::string name = ansiToUtf8(std::string(face.begin(), end));
     f.push_back({"face", name, "'" + name + "'"});
   }
-  if (bit(Af, A::TextColor))
-    f.push_back(color("color", r.u32(R::TextColor), R::kNoTextColor, R::kNoTextColor));
-  if (bit(Af, A::BackColor))
-    f.push_back(color("background", r.u32(R::BackColor), R::kNoBackColor, R::kNoBackColorAlt));
+  if ((Af & A::TextColor) != 0)
+    f.push_back(color("color", r.u32(R::TextColor), host::kNoTextColor, host::kNoTextColor));
+  if ((Af & A::BackColor) != 0)
+    f.push_back(color("background", r.u32(R::BackColor), host::kNoBackColor, host::kNoBackColorAlt));
 
-  std::uint16_t word = r.u16(R::ParaWord, "paragraph flags word");
-  if (bit(B, P::Align)) f.push_back({"align", alignWord(word >> W::AlignShift), alignWord(word >> W::AlignShift)});
-  if (bit(B, P::Flow)) {
+  std::uint16_t word = r.u16(R::ParaFlags, "paragraph flags word");
+  if ((B & P::Alignment) != 0) f.push_back({"align", alignWord(word >> W::AlignmentShift), alignWord(word >> W::AlignmentShift)});
+  if ((B & P::FlowFlags) != 0) {
     for (auto [key, mask] : {std::pair{"keepTogether", W::KeepTogether},
                              std::pair{"keepWithNext", W::KeepWithNext},
                              std::pair{"pageBreakBefore", W::PageBreakBefore}}) {
@@ -316,12 +310,12 @@ std::vector<Field> decodeFields(const ByteReader &r) {
     }
     decodeWidowControl(f, word);
   }
-  if (bit(B, P::LeftIndent)) f.push_back(points("leftIndent", r.i16(R::LeftIndent)));
-  if (bit(B, P::RightIndent)) f.push_back(points("rightIndent", r.i16(R::RightIndent)));
-  if (bit(B, P::FirstIndent)) f.push_back(points("firstIndent", r.i16(R::FirstIndent)));
-  if (bit(B, P::SpaceBefore)) f.push_back(points("spaceBefore", r.i16(R::SpaceBefore)));
-  if (bit(B, P::SpaceAfter)) f.push_back(points("spaceAfter", r.i16(R::SpaceAfter)));
-  if (bit(B, P::LineSpacing)) {
+  if ((B & P::LeftIndent) != 0) f.push_back(points("leftIndent", r.i16(R::LeftIndent)));
+  if ((B & P::RightIndent) != 0) f.push_back(points("rightIndent", r.i16(R::RightIndent)));
+  if ((B & P::FirstIndent) != 0) f.push_back(points("firstIndent", r.i16(R::FirstIndent)));
+  if ((B & P::SpaceBefore) != 0) f.push_back(points("spaceBefore", r.i16(R::SpaceBefore)));
+  if ((B & P::SpaceAfter) != 0) f.push_back(points("spaceAfter", r.i16(R::SpaceAfter)));
+  if ((B & P::LineSpacing) != 0) {
     std::uint16_t ls = r.u16(R::LineSpacing, "line spacing");
     if (ls & 0x8000)
       f.push_back({"lineSpacing", Json{{"points", pointsJson(ls & 0x7FFF)}},
@@ -330,13 +324,13 @@ std::vector<Field> decodeFields(const ByteReader &r) {
       f.push_back({"lineSpacing", Json{{"percent", ls}}, std::to_string(ls) + "%"});
   }
   decodeBorder(f, r, B);
-  if (bit(B, P::ListType)) {
+  if ((B & P::ListType) != 0) {
     std::uint16_t type = r.u16(R::ListType, "list type");
     Json obj = Json::object();
     const char *tw = listTypeWord(type);
     if (tw) obj["type"] = tw; else obj["type"] = type;
     std::string text = tw ? tw : "type " + std::to_string(type);
-    if (bit(B, P::Bullet)) {
+    if ((B & P::Bullet) != 0) {
       std::uint8_t c = r.u8(R::Bullet, "bullet");
       const char *bw = bulletWord(c);
       if (bw) obj["bullet"] = bw; else obj["bullet"] = c;
@@ -411,7 +405,7 @@ const char *bulletWord(std::uint8_t bullet) {
 }
 
 DecodedRecord decodeRecord(const ByteReader &r, NameConvention names) {
-  namespace S = layout::subrecord;
+  namespace S = host::subrecord;
   DecodedRecord d;
   r.require(0, R::kFixedSize, "fixed part");
   d.length = r.u32(R::Length);
@@ -431,16 +425,15 @@ DecodedRecord decodeRecord(const ByteReader &r, NameConvention names) {
   std::size_t offset = R::kFixedSize + nameLength;
   while (offset < r.size()) {
     std::string label = r.what() + ", sub-record " + std::to_string(d.subRecords.size() + 1);
-    if (!r.fits(offset, S::kHeaderSize))
+    if (!r.fits(offset, S::kHeadSize))
       throw MalformedBlock(label + ": fewer than 20 bytes left in the record for its header");
     std::uint32_t length = r.u32(offset);
-    if (length < S::kHeaderSize || !r.fits(offset, length))
+    if (length < S::kHeadSize || !r.fits(offset, length))
       throw MalformedBlock(label + " at offset " + std::to_string(offset) + " has length " +
                            std::to_string(length) + " (at least 20, and inside the record's " +
                            std::to_string(r.size()) + " bytes)");
     ByteReader sub = r.sub(offset, length, label);
-    if (d.subRecords.empty() && sub.u32(S::Type) == 1 &&
-        length >= S::kCellExtension + S::kCellExtensionSize)
+    if (d.subRecords.empty() && sub.u32(S::Type) == S::Display && length >= S::kCellSize)
       tableLike = true;
     d.subRecords.push_back(decodeSubRecord(sub, tableLike));
     offset += length;
@@ -450,13 +443,13 @@ DecodedRecord decodeRecord(const ByteReader &r, NameConvention names) {
 
 bool isStyleBlock(ByteSpan bytes) {
   ByteReader b(bytes, "block");
-  return b.size() >= layout::styleblock::kHeaderSize &&
-         b.u32(layout::styleblock::HeaderSize) == layout::styleblock::kHeaderSize &&
-         b.u32(layout::styleblock::Constant) == layout::styleblock::kConstant;
+  return b.size() >= host::styleblock::kHeaderSize &&
+         b.u32(host::styleblock::HeaderSize) == host::styleblock::kHeaderSize &&
+         b.u32(host::styleblock::Constant) == host::styleblock::kConstant;
 }
 
 DecodedBlock decodeStyleBlock(ByteSpan bytes) {
-  namespace H = layout::styleblock;
+  namespace H = host::styleblock;
   ByteReader file(bytes, "HostStyleBlock");
   file.require(0, H::kHeaderSize, "header");
   std::uint32_t size = file.u32(H::TotalSize);
@@ -474,8 +467,8 @@ DecodedBlock decodeStyleBlock(ByteSpan bytes) {
 }
 
 DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
-  namespace D = layout::document;
-  namespace S = layout::section;
+  namespace D = host::document;
+  namespace S = host::section;
   ByteReader b(bytes, "HostDocumentBlock");
   if (b.size() <= D::kHeaderSize)
     throw MalformedBlock("a HostDocumentBlock needs more than 14 bytes; the file has " +
@@ -539,9 +532,9 @@ DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
                          ", past the end of the " + std::to_string(b.size()) + "-byte block");
   block.header.push_back(headerNumber("styleSectionOffset", pos));
   ByteReader section = b.sub(pos, b.size() - pos, "StyleSection");
-  std::uint32_t sectionSize = section.u32(S::Size, "StyleSection size word");
+  std::uint32_t sectionSize = section.u32(S::Check, "StyleSection size word");
   block.header.push_back(headerNumber("styleSectionSize", sectionSize));
-  if (sectionSize <= S::kMinSize) {
+  if (sectionSize <= S::kMinCheck) {
     block.header.push_back(headerNumber("recordCount", 0));
     return block;  // the export takes such a section for one without styles
   }

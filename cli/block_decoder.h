@@ -77,4 +77,10 @@ const char *alignWord(unsigned align);              // 0..3
 const char *listTypeWord(std::uint16_t type);       // nullptr when unknown
 const char *bulletWord(std::uint8_t bullet);        // nullptr when unknown
 
+// Appends `piece` to `list`, after `separator` unless the list is empty.
+inline void appendJoined(std::string &list, const char *separator, const std::string &piece) {
+  if (!list.empty()) list += separator;
+  list += piece;
+}
+
 }  // namespace cssfilter_cli

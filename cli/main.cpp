@@ -166,7 +166,7 @@ void runRoundtripCommand(const Options &o) {
     DecodedBlock decoded = decodeStyleBlock(imported);
     std::vector<Bytes> records;
     for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r, !o.rawRecords));
-    Bytes document = documentBlock(layout::document::kDefaultVersion, records);
+    Bytes document = documentBlock(written::kDefaultVersion, records);
     setScreenDpi(o.dpi);
     return runExportToMemory(document);
   });
