@@ -86,6 +86,15 @@ TEST(Win32Format, OutputStopsAt1024Bytes) {
   EXPECT_EQ(wsprintfA(buffer, "%s", longText.c_str()), 1023);
   EXPECT_EQ(buffer[1023], '\0');
   EXPECT_EQ(buffer[1024], '#');
+  // A precision beyond the output limit changes nothing, for WCHAR text too.
+  const std::u16string longWide(3000, u'w');
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(wsprintfA(buffer, "%.3000ls", longWide.c_str()), 1023);
+  EXPECT_EQ(std::string(buffer), std::string(1023, 'w'));
+  EXPECT_EQ(buffer[1024], '#');
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(wsprintfA(buffer, "%.3000s", longText.c_str()), 1023);
+  EXPECT_EQ(buffer[1024], '#');
 }
 
 }  // namespace

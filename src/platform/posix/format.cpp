@@ -192,7 +192,10 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
       case 's':
       case 'S': {
         const bool wide = type == 'S' ? size != Short : size == Long;
-        const int limit = spec.precision >= 0 ? spec.precision : kMaxOutput;
+        // Nothing beyond the output limit can be printed, so a larger
+        // precision is cut to it (which also bounds the converted text).
+        const int limit =
+            spec.precision >= 0 && spec.precision < kMaxOutput ? spec.precision : kMaxOutput;
         if (wide) {
           const WCHAR *s = va_arg(args, const WCHAR *);
           if (s == nullptr) {
