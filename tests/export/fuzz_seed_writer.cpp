@@ -1,7 +1,8 @@
 // Writes the seed corpus of the export fuzzer: host document blocks made by
 // the test builder.  Disabled; run it by hand with
-//   CSSFILTER_EXPORT_CORPUS=fuzz/corpus/export cssfilter_unit_tests \
+//   CSSFILTER_EXPORT_CORPUS=fuzz/corpus/export cssfilter_unit_tests
 //     --gtest_also_run_disabled_tests --gtest_filter='*WriteExportSeeds*'
+// (one command line).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
