@@ -191,7 +191,7 @@ void convertCell(ImportContext& context) {
   const ColorNumber color = background.empty() ? kNotAColor : parseColor(background.c_str());
   if (color == kNotAColor) {
     storeU32(out, cell::Background, host::kNoBackColor);
-    flags |= 0x100;
+    flags |= cell::NoBackground;
   } else {
     storeU32(out, cell::Background, static_cast<std::uint32_t>(color));
   }
@@ -203,7 +203,7 @@ void convertCell(ImportContext& context) {
     default: break;
   }
   storeU8(out, cell::VerticalAlign, align);
-  flags |= 0x200;
+  flags |= cell::HasVerticalAlign;
 
   static constexpr std::array<std::size_t, 4> kPaddingOffsets = {
       cell::LeftPadding, cell::TopPadding, cell::RightPadding, cell::BottomPadding};
