@@ -44,7 +44,7 @@ class Output {
   int length_ = 0;
 };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool alternate = false;
   bool zero = false;
@@ -52,13 +52,13 @@ struct Spec {
   int precision = -1;
 };
 
-void padded(Output &out, const Spec &spec, const char *text, int length) {
-  if (!spec.left) out.repeat(' ', spec.width - length);
+void padded(Output &out, const Field &field, const char *text, int length) {
+  if (!field.left) out.repeat(' ', field.width - length);
   for (int i = 0; i < length; ++i) out.put(text[i]);
-  if (spec.left) out.repeat(' ', spec.width - length);
+  if (field.left) out.repeat(' ', field.width - length);
 }
 
-void number(Output &out, const Spec &spec, std::uint64_t magnitude, bool negative, unsigned base,
+void number(Output &out, const Field &field, std::uint64_t magnitude, bool negative, unsigned base,
             bool upper) {
   char digits[24];
   int count = 0;
@@ -67,28 +67,28 @@ void number(Output &out, const Spec &spec, std::uint64_t magnitude, bool negativ
     digits[count++] = alphabet[magnitude % base];
     magnitude /= base;
   } while (magnitude != 0);
-  if (spec.precision == 0 && count == 1 && digits[0] == '0') count = 0;
+  if (field.precision == 0 && count == 1 && digits[0] == '0') count = 0;
 
   char prefix[2];
   int prefixLength = 0;
   if (negative) {
     prefix[prefixLength++] = '-';
-  } else if (spec.alternate && base == 16) {
+  } else if (field.alternate && base == 16) {
     prefix[0] = '0';
     prefix[1] = upper ? 'X' : 'x';
     prefixLength = 2;
   }
-  int zeros = spec.precision > count ? spec.precision - count : 0;
+  int zeros = field.precision > count ? field.precision - count : 0;
   int length = prefixLength + zeros + count;
-  if (spec.zero && !spec.left && spec.precision < 0 && spec.width > length) {
-    zeros += spec.width - length;
-    length = spec.width;
+  if (field.zero && !field.left && field.precision < 0 && field.width > length) {
+    zeros += field.width - length;
+    length = field.width;
   }
-  if (!spec.left) out.repeat(' ', spec.width - length);
+  if (!field.left) out.repeat(' ', field.width - length);
   for (int i = 0; i < prefixLength; ++i) out.put(prefix[i]);
   out.repeat('0', zeros);
   while (count > 0) out.put(digits[--count]);
-  if (spec.left) out.repeat(' ', spec.width - length);
+  if (field.left) out.repeat(' ', field.width - length);
 }
 
 // The ANSI byte for the WCHAR text at s (one character, which may be a
@@ -119,22 +119,22 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
       continue;
     }
     ++f;
-    Spec spec;
+    Field field;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '#') spec.alternate = true;
-      else if (*f == '0') spec.zero = true;
+      if (*f == '-') field.left = true;
+      else if (*f == '#') field.alternate = true;
+      else if (*f == '0') field.zero = true;
       else break;
     }
     while (*f >= '0' && *f <= '9') {
-      if (spec.width < kMaxOutput) spec.width = spec.width * 10 + (*f - '0');
+      if (field.width < kMaxOutput) field.width = field.width * 10 + (*f - '0');
       ++f;
     }
     if (*f == '.') {
       ++f;
-      spec.precision = 0;
+      field.precision = 0;
       while (*f >= '0' && *f <= '9') {
-        if (spec.precision < kMaxOutput) spec.precision = spec.precision * 10 + (*f - '0');
+        if (field.precision < kMaxOutput) field.precision = field.precision * 10 + (*f - '0');
         ++f;
       }
     }
@@ -162,7 +162,7 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         const bool negative = v < 0;
         const std::uint64_t magnitude =
             negative ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
-        number(out, spec, magnitude, negative, 10, false);
+        number(out, field, magnitude, negative, 10, false);
         break;
       }
       case 'u':
@@ -172,7 +172,7 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         if (size == Wide64) v = va_arg(args, unsigned long long);
         else if (size == Short) v = static_cast<unsigned short>(va_arg(args, unsigned));
         else v = va_arg(args, unsigned);
-        number(out, spec, v, false, type == 'u' ? 10 : 16, type == 'X');
+        number(out, field, v, false, type == 'u' ? 10 : 16, type == 'X');
         break;
       }
       case 'c':
@@ -186,7 +186,7 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         } else {
           c = static_cast<char>(va_arg(args, int));
         }
-        padded(out, spec, &c, 1);
+        padded(out, field, &c, 1);
         break;
       }
       case 's':
@@ -195,11 +195,11 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         // Nothing beyond the output limit can be printed, so a larger
         // precision is cut to it (which also bounds the converted text).
         const int limit =
-            spec.precision >= 0 && spec.precision < kMaxOutput ? spec.precision : kMaxOutput;
+            field.precision >= 0 && field.precision < kMaxOutput ? field.precision : kMaxOutput;
         if (wide) {
           const WCHAR *s = va_arg(args, const WCHAR *);
           if (s == nullptr) {
-            padded(out, spec, "(null)", spec.precision >= 0 && spec.precision < 6 ? spec.precision : 6);
+            padded(out, field, "(null)", field.precision >= 0 && field.precision < 6 ? field.precision : 6);
             break;
           }
           char text[kMaxOutput];
@@ -211,13 +211,13 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
             text[length++] = ansiOf(s + i, available - i, units);
             i += units;
           }
-          padded(out, spec, text, length);
+          padded(out, field, text, length);
         } else {
           const char *s = va_arg(args, const char *);
           if (s == nullptr) s = "(null)";
           int length = 0;
           while (length < limit && s[length] != '\0') ++length;
-          padded(out, spec, s, length);
+          padded(out, field, s, length);
         }
         break;
       }
