@@ -52,8 +52,12 @@ std::int32_t borderWidth(const std::string& value) {
   return valueIdFromName(std::string_view(value)) == kw::Thick ? 2 : 1;
 }
 
-// Width and the four offsets: twips, or em and percent as a marked number.
-void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type) {
+// Width, height and the four offsets: twips, or a relative length as a
+// number marked as percent.  Width and the offsets take em and percent;
+// height only percent ("auto" and every other text parse without a unit).
+enum class EmLength { Counts, Ignored };
+
+void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmLength em) {
   const std::string value = valueOf(context, id);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
@@ -62,31 +66,13 @@ void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type) {
   if (isAbsoluteUnit(length.unit)) {
     first = subrecord::kTwips;
     amount = toTwips(length.number, length.unit);
-  } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
+  } else if (length.unit == LengthUnit::Percent || (length.unit == LengthUnit::Em && em == EmLength::Counts)) {
     first = subrecord::kPercent;
     amount = truncateToInt32(length.number);
   } else {
     return;
   }
   if (amount >= 0) context.appendValueSubRecord(type, first, amount);
-}
-
-void appendHeight(ImportContext& context) {
-  const std::string value = valueOf(context, prop::Height);
-  if (value.empty() || value == "auto") return;
-  const CssLength length = parseLength(value);
-  std::uint32_t first;
-  std::int32_t amount;
-  if (isAbsoluteUnit(length.unit)) {
-    first = subrecord::kTwips;
-    amount = toTwips(length.number, length.unit);
-  } else if (length.unit == LengthUnit::Percent) {
-    first = subrecord::kPercent;
-    amount = truncateToInt32(length.number);
-  } else {
-    return;
-  }
-  if (amount >= 0) context.appendValueSubRecord(subrecord::Height, first, amount);
 }
 
 void appendPosition(ImportContext& context) {
@@ -224,13 +210,13 @@ void convertCell(ImportContext& context) {
 }
 
 void convertBox(ImportContext& context) {
-  appendExtent(context, prop::Width, subrecord::Width);
-  appendHeight(context);
+  appendExtent(context, prop::Width, subrecord::Width, EmLength::Counts);
+  appendExtent(context, prop::Height, subrecord::Height, EmLength::Ignored);
   appendPosition(context);
-  appendExtent(context, prop::Top, subrecord::Top);
-  appendExtent(context, prop::Right, subrecord::Right);
-  appendExtent(context, prop::Bottom, subrecord::Bottom);
-  appendExtent(context, prop::Left, subrecord::Left);
+  appendExtent(context, prop::Top, subrecord::Top, EmLength::Counts);
+  appendExtent(context, prop::Right, subrecord::Right, EmLength::Counts);
+  appendExtent(context, prop::Bottom, subrecord::Bottom, EmLength::Counts);
+  appendExtent(context, prop::Left, subrecord::Left, EmLength::Counts);
 }
 
 void convertFloat(ImportContext& context) {
