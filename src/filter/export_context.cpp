@@ -1,6 +1,5 @@
 #include "filter/export_context.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "export/export_driver.h"
@@ -23,32 +22,15 @@ ExportContext::ExportContext(void* hostBlock_, void* file_, void* textResult_, v
 
 ExportContext::~ExportContext() {
   if (block != nullptr) GlobalUnlock(hostBlock);
-  if (output != nullptr) {
-    if (outputLocked != nullptr) GlobalUnlock(output);
-    GlobalFree(output);
-  }
 }
 
 void ExportContext::flushOutput() {
   if (pending == 0) return;
   if (pending > UINT32_MAX - 1 - total) fail(OutOfMemory);  // the count is 32 bits wide
   if (memoryMode()) {
-    // The block grows geometrically so that a long text costs a linear
-    // number of copied bytes; trimOutput cuts it to size at the end.  The
-    // zeroed growth keeps the byte after the text zero.
-    const std::size_t needed = std::size_t{total} + pending + 1;
-    if (needed > outputCapacity) {
-      const std::size_t capacity = std::max(needed, outputCapacity + outputCapacity / 2);
-      HGLOBAL grown = GlobalReAlloc(output, capacity, GMEM_MOVEABLE | GMEM_ZEROINIT);
-      if (grown == nullptr) fail(OutOfMemory);
-      output = grown;
-      outputCapacity = capacity;
-    }
-    outputLocked = GlobalLock(output);
-    if (outputLocked == nullptr) fail(OutOfMemory);
-    std::memcpy(static_cast<char*>(outputLocked) + total, buffer.data(), pending);
-    GlobalUnlock(output);
-    outputLocked = nullptr;
+    // The byte after the text stays zero: the block's new bytes are zeroed.
+    output.reserve(std::size_t{total} + pending + 1);
+    output.write(total, buffer.data(), pending);
   } else {
     DWORD written = 0;
     if (!WriteFile(file, buffer.data(), pending, &written, nullptr) || written != pending)
@@ -56,15 +38,6 @@ void ExportContext::flushOutput() {
   }
   total += pending;
   pending = 0;
-}
-
-void ExportContext::trimOutput() {
-  const std::size_t size = std::size_t{total} + 1;
-  if (outputCapacity == size) return;
-  HGLOBAL trimmed = GlobalReAlloc(output, size, GMEM_MOVEABLE);
-  if (trimmed == nullptr) fail(OutOfMemory);
-  output = trimmed;
-  outputCapacity = size;
 }
 
 void ExportContext::appendText(const char* text, std::size_t length) {
@@ -106,9 +79,7 @@ void validateHostBlock(ExportContext& context) {
   if (context.textResult != nullptr && IsBadWritePtr(context.textResult, sizeof(HGLOBAL)))
     context.textResult = nullptr;
   if (context.textResult == nullptr) fail(OutputFailed);
-  context.output = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
-  if (context.output == nullptr) fail(OutOfMemory);
-  context.outputCapacity = 1;
+  context.output.reserve(1);
 }
 
 void runExport(ExportContext& context) {
@@ -116,10 +87,9 @@ void runExport(ExportContext& context) {
   exportStyles(context);
   context.flushOutput();
   if (context.memoryMode()) {
-    context.trimOutput();
-    HGLOBAL handle = context.output;
+    context.output.trim(std::size_t{context.total} + 1);
+    HGLOBAL handle = context.output.release();
     std::memcpy(context.textResult, &handle, sizeof handle);
-    context.output = nullptr;
   }
   if (context.lengthOut != nullptr && !IsBadWritePtr(context.lengthOut, 4)) {
     const std::uint32_t total = context.total;

@@ -9,6 +9,7 @@
 
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
+#include "filter/output_block.h"
 #include "platform/win32.h"
 
 namespace cssfilter {
@@ -21,7 +22,7 @@ class ExportContext {
 
   // The five QM_Export arguments; reads the screen's pixels per inch.
   ExportContext(void* hostBlock, void* file, void* textResult, void* reserved, void* length);
-  // Unlocks the host block and frees an output block that was not handed over.
+  // Unlocks the host block; the output block frees itself unless handed over.
   ~ExportContext();
   ExportContext(const ExportContext&) = delete;
   ExportContext& operator=(const ExportContext&) = delete;
@@ -36,8 +37,6 @@ class ExportContext {
   // Appends text to the buffer, flushing first whenever the piece does not
   // fit; a piece longer than the buffer goes through as many flushes as needed.
   void appendText(const char* text, std::size_t length);
-  // Memory mode: trims the output block to the text and its final zero byte.
-  void trimOutput();
 
   // Arguments as passed (a reserved pointer that is not readable for 514
   // bytes is replaced by null).
@@ -53,9 +52,7 @@ class ExportContext {
   const std::uint8_t* block = nullptr;  // locked host block
   std::size_t blockSize = 0;
 
-  HGLOBAL output = nullptr;  // memory mode: the text block until handed over
-  void* outputLocked = nullptr;
-  std::size_t outputCapacity = 0;  // bytes allocated for it; trimmed before hand-over
+  OutputBlock output;  // memory mode: the text block until handed over
 
   std::uint32_t total = 0;    // bytes delivered so far
   std::uint32_t pending = 0;  // bytes waiting in the buffer

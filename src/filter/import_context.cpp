@@ -15,8 +15,6 @@
 namespace cssfilter {
 namespace {
 
-constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
-
 // The result pointer must be readable and writable for a 64-bit handle.
 constexpr UINT_PTR kResultBytes = 8;
 static_assert(sizeof(HGLOBAL) <= kResultBytes);
@@ -46,17 +44,7 @@ ImportContext::ImportContext(void* reserved1, void* reserved2, const void* cssTe
       reserved5(reserved5),
       reserved6(reserved6) {}
 
-ImportContext::~ImportContext() { releaseOutput(); }
-
-void ImportContext::releaseOutput() {
-  if (output == nullptr) return;
-  if (outputLocked != nullptr) {
-    GlobalUnlock(output);
-    outputLocked = nullptr;
-  }
-  GlobalFree(output);
-  output = nullptr;
-}
+ImportContext::~ImportContext() = default;
 
 void ImportContext::decodeInput() {
   if (IsBadReadPtr(result, kResultBytes) || IsBadWritePtr(result, kResultBytes)) {
@@ -133,33 +121,9 @@ void ImportContext::flushRecords(bool all) {
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
   const std::size_t needed = totalSize + count;
 
-  if (output == nullptr) {
-    output = GlobalAlloc(kBlockFlags, needed);
-    if (output == nullptr) fail(OutOfMemory);
-    blockCapacity = needed;
-  } else if (needed > blockCapacity) {
-    // Double the block, or grow it to what is needed when that is more, or
-    // when the doubled size cannot be had.
-    const std::size_t doubled =
-        std::min<std::size_t>(std::max(needed, 2 * blockCapacity),
-                              std::numeric_limits<std::uint32_t>::max());
-    HGLOBAL block = GlobalReAlloc(output, doubled, kBlockFlags);
-    std::size_t size = doubled;
-    if (block == nullptr && doubled != needed) {
-      block = GlobalReAlloc(output, needed, kBlockFlags);
-      size = needed;
-    }
-    if (block == nullptr) fail(OutOfMemory);
-    output = block;
-    blockCapacity = size;
-  }
-
-  outputLocked = GlobalLock(output);
-  if (outputLocked == nullptr) fail(OutOfMemory);
-  std::memcpy(static_cast<std::uint8_t*>(outputLocked) + totalSize, buffer.get(), count);
+  output.reserve(needed);
+  output.write(totalSize, buffer.get(), count);
   totalSize += static_cast<std::uint32_t>(count);
-  GlobalUnlock(output);
-  outputLocked = nullptr;
 
   if (all) {
     recordWritten = 0;
@@ -168,19 +132,6 @@ void ImportContext::flushRecords(bool all) {
   }
   used = recordWritten;
   recordStart = 0;
-}
-
-void ImportContext::finishBlock() {
-  if (output == nullptr) {
-    output = GlobalAlloc(kBlockFlags, totalSize);
-    if (output == nullptr) fail(OutOfMemory);
-    blockCapacity = totalSize;
-  } else if (blockCapacity != totalSize) {
-    HGLOBAL block = GlobalReAlloc(output, totalSize, kBlockFlags);
-    if (block == nullptr) fail(OutOfMemory);
-    output = block;
-    blockCapacity = totalSize;
-  }
 }
 
 void ImportContext::beginRecord() {
@@ -290,23 +241,18 @@ void runImport(ImportContext& context) {
   }
 
   if (context.recordCount > 0) context.flushRecords(true);
-  context.finishBlock();
+  context.output.trim(context.totalSize);
 
-  context.outputLocked = GlobalLock(context.output);
-  if (context.outputLocked == nullptr) fail(OutOfMemory);
-  MutableBytes header(static_cast<std::uint8_t*>(context.outputLocked),
-                      host::styleblock::kHeaderSize);
+  std::uint8_t header[host::styleblock::kHeaderSize] = {};
   storeU32(header, host::styleblock::TotalSize, context.totalSize);
   storeU32(header, host::styleblock::HeaderSize, host::styleblock::kHeaderSize);
   storeU32(header, host::styleblock::Constant, host::styleblock::kConstant);
   storeU32(header, host::styleblock::RecordCount, context.recordCount);
-  GlobalUnlock(context.output);
-  context.outputLocked = nullptr;
+  context.output.write(0, header, sizeof header);
 
   // Hand the block over; from here on the caller owns it.
-  HGLOBAL handle = context.output;
+  HGLOBAL handle = context.output.release();
   std::memcpy(context.result, &handle, sizeof handle);
-  context.output = nullptr;
 }
 
 }  // namespace cssfilter

@@ -23,6 +23,7 @@
 
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
+#include "filter/output_block.h"
 #include "platform/win32.h"
 
 namespace cssfilter {
@@ -52,9 +53,6 @@ class ImportContext {
   // Moves the buffer into the output block: everything when `all`, else the
   // complete records before the current one.  Throws OutOfMemory.
   void flushRecords(bool all);
-  // Makes the block exactly totalSize bytes (allocating the header-only
-  // block when no record was produced).  Throws OutOfMemory.
-  void finishBlock();
   // Starts a record named after the current selector text.
   void beginRecord();
   // Whether a record with the current UTF-16 name was produced already.
@@ -88,13 +86,8 @@ class ImportContext {
   void* reserved6;
 
   // ---- Output block ---------------------------------------------------------
-  HGLOBAL output = nullptr;      // owned until handed to the caller
-  void* outputLocked = nullptr;  // only while locked
+  OutputBlock output;  // owned until handed to the caller
   std::uint32_t totalSize = host::styleblock::kHeaderSize;  // the header is reserved
-  // Bytes allocated for the block: at least totalSize.  Growth doubles, so
-  // that moving batch after batch into a large block copies it only a
-  // logarithmic number of times; runImport trims it to totalSize at the end.
-  std::size_t blockCapacity = 0;
   std::uint32_t recordCount = 0;
 
   // ---- The current record -----------------------------------------------------
@@ -124,8 +117,6 @@ class ImportContext {
   // duplicate test needs no walk over earlier records.
   std::unordered_set<std::string> names_;
   std::string nameKey_;  // the current name as UTF-16LE bytes
-
-  void releaseOutput();
 };
 
 // The whole import: decode, parse, one record per distinct selector text,

@@ -16,7 +16,7 @@ namespace {
 class WriterTest : public ::testing::Test {
  protected:
   WriterTest() : context(nullptr, testing::memoryMode(), &result, nullptr, nullptr) {
-    context.output = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1);
+    context.output.reserve(1);
   }
 
   // Writes the sheet, flushes the rest and returns everything delivered.
@@ -26,10 +26,10 @@ class WriterTest : public ::testing::Test {
     return delivered();
   }
   std::string delivered() const {
-    const char* text = static_cast<const char*>(GlobalLock(context.output));
+    const char* text = static_cast<const char*>(GlobalLock(context.output.handle()));
     std::string out(text, context.total);
     EXPECT_EQ('\0', text[context.total]);
-    GlobalUnlock(context.output);
+    GlobalUnlock(context.output.handle());
     return out;
   }
 

@@ -1,0 +1,43 @@
+// The movable global-memory block a conversion fills and then hands to its
+// caller: the import's HostStyleBlock, the export's text in memory mode.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win32.h"
+
+namespace cssfilter {
+
+// Owns the block until release(); frees it (unlocking it first) otherwise.
+// Growth doubles the allocation, so that filling a large block batch by
+// batch copies it only a logarithmic number of times; trim() cuts it to its
+// exact size before it is handed over.  Every failure throws OutOfMemory.
+class OutputBlock {
+ public:
+  OutputBlock() = default;
+  ~OutputBlock();
+  OutputBlock(const OutputBlock&) = delete;
+  OutputBlock& operator=(const OutputBlock&) = delete;
+
+  HGLOBAL handle() const { return handle_; }
+
+  // Room for at least `size` bytes.  Allocates the block at exactly that
+  // size when there is none; otherwise grows it to twice its allocation, or
+  // to `size` when that is more or when the doubled size cannot be had.
+  // New bytes are zero.
+  void reserve(std::size_t size);
+  // Copies n bytes to `offset`, which the allocation must cover: lock,
+  // copy, unlock.
+  void write(std::size_t offset, const void* data, std::size_t n);
+  // Makes the block exactly `size` bytes (allocating it if there is none).
+  void trim(std::size_t size);
+  // Hands the block over: this object no longer owns or frees it.
+  HGLOBAL release();
+
+ private:
+  HGLOBAL handle_ = nullptr;
+  void* locked_ = nullptr;    // only while write() copies
+  std::size_t capacity_ = 0;  // bytes allocated
+};
+
+}  // namespace cssfilter
