@@ -93,29 +93,26 @@ endforeach()
 
 cssfilter_write_if_changed(${CSSFILTER_VOCAB_DIR}/vocabulary_rows.inc "${_plain}")
 
-foreach(_table IN ITEMS properties keywords)
-  configure_file(${PROJECT_SOURCE_DIR}/src/css/${_table}.gperf
-                 ${CSSFILTER_VOCAB_DIR}/${_table}.gperf @ONLY)
+# One gperf run per table: template, output file, and the names gperf gives
+# the generated class and word list.
+foreach(_table IN ITEMS "properties;property;PropertyHash;kPropertyWords"
+                        "keywords;keyword;KeywordHash;kKeywordWords")
+  list(GET _table 0 _list)
+  list(GET _table 1 _stem)
+  list(GET _table 2 _class)
+  list(GET _table 3 _words)
+  configure_file(${PROJECT_SOURCE_DIR}/src/css/${_list}.gperf
+                 ${CSSFILTER_VOCAB_DIR}/${_list}.gperf @ONLY)
+  add_custom_command(
+    OUTPUT ${CSSFILTER_VOCAB_DIR}/${_stem}_hash.cpp
+    COMMAND ${CSSFILTER_GPERF} -L C++ -t -T -C -D -c -n -k*
+            -G -Z ${_class} -W ${_words} -N find
+            --output-file=${CSSFILTER_VOCAB_DIR}/${_stem}_hash.cpp
+            ${CSSFILTER_VOCAB_DIR}/${_list}.gperf
+    DEPENDS ${CSSFILTER_VOCAB_DIR}/${_list}.gperf
+    COMMENT "Generating the ${_stem} perfect hash"
+    VERBATIM)
 endforeach()
-
-add_custom_command(
-  OUTPUT ${CSSFILTER_VOCAB_DIR}/property_hash.cpp
-  COMMAND ${CSSFILTER_GPERF} -L C++ -t -T -C -D -c -n -k*
-          -G -Z PropertyHash -W kPropertyWords -N find
-          --output-file=${CSSFILTER_VOCAB_DIR}/property_hash.cpp
-          ${CSSFILTER_VOCAB_DIR}/properties.gperf
-  DEPENDS ${CSSFILTER_VOCAB_DIR}/properties.gperf
-  COMMENT "Generating the property perfect hash"
-  VERBATIM)
-add_custom_command(
-  OUTPUT ${CSSFILTER_VOCAB_DIR}/keyword_hash.cpp
-  COMMAND ${CSSFILTER_GPERF} -L C++ -t -T -C -D -c -n -k*
-          -G -Z KeywordHash -W kKeywordWords -N find
-          --output-file=${CSSFILTER_VOCAB_DIR}/keyword_hash.cpp
-          ${CSSFILTER_VOCAB_DIR}/keywords.gperf
-  DEPENDS ${CSSFILTER_VOCAB_DIR}/keywords.gperf
-  COMMENT "Generating the keyword perfect hash"
-  VERBATIM)
 
 list(APPEND CSSFILTER_GENERATED_SOURCES
   ${CSSFILTER_VOCAB_DIR}/property_hash.cpp
