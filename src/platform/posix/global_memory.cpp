@@ -80,6 +80,13 @@ struct Table {
     return &slot;
   }
 
+  // find(), recording ERROR_INVALID_HANDLE when the handle names no block.
+  Slot *lookup(HGLOBAL handle) {
+    Slot *slot = find(handle);
+    if (slot == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    return slot;
+  }
+
   HGLOBAL handleOf(const Slot &slot) const {
     auto index = static_cast<std::uint64_t>(&slot - slots.data());
     std::uint64_t value = kTag | (std::uint64_t{slot.generation} << kGenerationShift) |
@@ -175,11 +182,8 @@ HGLOBAL GlobalAlloc(unsigned int flags, size_t bytes) {
 HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, unsigned int flags) {
   Table &t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  Slot *slot = t.find(block);
-  if (slot == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  Slot *slot = t.lookup(block);
+  if (slot == nullptr) return nullptr;
   if (t.failureDue()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -242,11 +246,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, unsigned int flags) {
 void *GlobalLock(HGLOBAL block) {
   Table &t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  Slot *slot = t.find(block);
-  if (slot == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  Slot *slot = t.lookup(block);
+  if (slot == nullptr) return nullptr;
   if (slot->data() == nullptr) {
     SetLastError(ERROR_DISCARDED);
     return nullptr;
@@ -263,11 +264,8 @@ void *GlobalLock(HGLOBAL block) {
 int GlobalUnlock(HGLOBAL block) {
   Table &t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  Slot *slot = t.find(block);
-  if (slot == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  Slot *slot = t.lookup(block);
+  if (slot == nullptr) return 0;
   if (slot->lockCount == 0) {
     SetLastError(ERROR_NOT_LOCKED);
     return 0;
@@ -280,11 +278,8 @@ int GlobalUnlock(HGLOBAL block) {
 size_t GlobalSize(HGLOBAL block) {
   Table &t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  Slot *slot = t.find(block);
-  if (slot == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  Slot *slot = t.lookup(block);
+  if (slot == nullptr) return 0;
   return slot->size;
 }
 
@@ -292,11 +287,8 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   if (block == nullptr) return nullptr;
   Table &t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  Slot *slot = t.find(block);
-  if (slot == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return block;
-  }
+  Slot *slot = t.lookup(block);
+  if (slot == nullptr) return block;
   // A locked block is freed too.
   std::free(slot->data());
   slot->setData(nullptr);
