@@ -595,12 +595,14 @@ std::string blockToTable(const DecodedBlock &block) {
   std::size_t numberWidth = 1, nameWidth = 4, kindWidth = 4;
   for (const DecodedRecord &r : block.records) {
     numberWidth = std::max(numberWidth, std::to_string(r.number).size());
-    nameWidth = std::max(nameWidth, r.name.size());
+    nameWidth = std::max(nameWidth, displayWidth(r.name));
     kindWidth = std::max(kindWidth, kindText(r).size());
   }
   nameWidth = std::min<std::size_t>(nameWidth, 32);
+  // Names may hold non-ASCII letters: columns are counted in characters.
   auto pad = [](std::string s, std::size_t w) {
-    if (s.size() < w) s.append(w - s.size(), ' ');
+    std::size_t width = displayWidth(s);
+    if (width < w) s.append(w - width, ' ');
     return s;
   };
   std::string lead(numberWidth + 2 + nameWidth + 2 + kindWidth + 2, ' ');
@@ -608,7 +610,7 @@ std::string blockToTable(const DecodedBlock &block) {
   for (const DecodedRecord &r : block.records) {
     std::string num = std::to_string(r.number);
     out += std::string(numberWidth - num.size(), ' ') + num + "  ";
-    if (r.name.size() > nameWidth)
+    if (displayWidth(r.name) > nameWidth)
       out += r.name + "\n" + std::string(numberWidth + 2 + nameWidth + 2, ' ');
     else
       out += pad(r.name, nameWidth) + "  ";

@@ -10,7 +10,8 @@
 #include <limits>
 
 #include "cssfilter/cssfilter.h"
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
+#include "text_codec.h"
 
 namespace cssfilter_cli {
 namespace {
@@ -57,13 +58,25 @@ std::string statusText(int status) {
   return std::string(name) + " (" + std::to_string(status) + ")";
 }
 
+std::string inputName(const std::string &path) {
+  return isStandardStream(path) ? "standard input" : path;
+}
+std::string outputName(const std::string &path) {
+  return isStandardStream(path) ? "standard output" : path;
+}
+
 Bytes readFile(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError(path + ": cannot open: " + systemError(errno));
+  const std::string name = inputName(path);
+  const bool standard = isStandardStream(path);
+  int fd = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(name + ": cannot open: " + systemError(errno));
+  auto finish = [&] {
+    if (!standard) ::close(fd);
+  };
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw FileError(path + ": cannot read: " + systemError(EISDIR));
+    finish();
+    throw FileError(name + ": cannot read: " + systemError(EISDIR));
   }
   Bytes bytes;
   std::uint8_t chunk[65536];
@@ -72,24 +85,41 @@ Bytes readFile(const std::string &path) {
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
-      ::close(fd);
-      throw FileError(path + ": cannot read: " + systemError(err));
+      finish();
+      throw FileError(name + ": cannot read: " + systemError(err));
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
-  ::close(fd);
+  finish();
   return bytes;
 }
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) throw FileError(target_ + ": cannot write: " + systemError(EISDIR));
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(target_ + ": cannot open for writing: " + systemError(errno));
+  if (isStandardStream(target_)) {
+    fd_ = STDOUT_FILENO;
+    ownsFd_ = false;
     return;
   }
+  struct stat link {};
+  bool exists = ::lstat(target_.c_str(), &link) == 0;
+  if (exists && S_ISLNK(link.st_mode)) {
+    struct stat named {};
+    if (::stat(target_.c_str(), &named) != 0) {
+      // A dangling link: create the file it names.
+      openDirect(O_CREAT | O_TRUNC);
+      return;
+    }
+    if (S_ISDIR(named.st_mode)) throw FileError(target_ + ": cannot write: " + systemError(EISDIR));
+    openDirect(S_ISREG(named.st_mode) ? O_TRUNC : 0);
+    return;
+  }
+  if (exists && S_ISDIR(link.st_mode)) throw FileError(target_ + ": cannot write: " + systemError(EISDIR));
+  if (exists && !S_ISREG(link.st_mode)) {
+    openDirect(0);
+    return;
+  }
+
   std::string::size_type slash = target_.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -98,15 +128,30 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   if (fd_ < 0) {
     int err = errno;
     temp_.clear();
+    if (exists && (err == EACCES || err == EROFS || err == EPERM) && ::access(target_.c_str(), W_OK) == 0) {
+      openDirect(O_TRUNC);
+      return;
+    }
     throw FileError(target_ + ": cannot create a file next to it: " + systemError(err));
   }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, 0666 & ~mask);
+  if (exists) {
+    ::fchmod(fd_, link.st_mode & 07777);
+    // Keeps the owner where permitted (as root); otherwise the file is ours.
+    if (::fchown(fd_, link.st_uid, link.st_gid) != 0) { /* not permitted: stays ours */ }
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+  }
+}
+
+void OutputFile::openDirect(int flags) {
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
+  if (fd_ < 0) throw FileError(target_ + ": cannot open for writing: " + systemError(errno));
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
@@ -116,7 +161,7 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw FileError(target_ + ": cannot write: " + systemError(errno));
+      throw FileError(outputName(target_) + ": cannot write: " + systemError(errno));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -125,7 +170,8 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
 void OutputFile::commit() {
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw FileError(target_ + ": cannot write: " + systemError(errno));
+  if (ownsFd_ && ::close(fd) != 0)
+    throw FileError(outputName(target_) + ": cannot write: " + systemError(errno));
   if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0)
     throw FileError(target_ + ": cannot replace: " + systemError(errno));
   committed_ = true;
@@ -164,17 +210,48 @@ Bytes GlobalBlock::bytes(std::optional<std::size_t> limit) const {
   return Bytes(lock.address(), lock.address() + size);
 }
 
-Bytes importText(std::span<const std::uint8_t> fileBytes) {
+namespace {
+
+bool hasUtf16Mark(std::span<const std::uint8_t> b) {
+  return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+}
+bool hasUtf8Mark(std::span<const std::uint8_t> b) {
+  return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+}
+
+// UTF-8 bytes (a byte-order mark left out) as UTF-16LE with a byte-order
+// mark and a terminating zero character.
+Bytes utf16TextFromUtf8(std::span<const std::uint8_t> bytes) {
+  if (hasUtf8Mark(bytes)) bytes = bytes.subspan(3);
+  std::u16string units =
+      utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+  Bytes text;
+  text.reserve(2 * units.size() + 4);
+  auto put = [&](char16_t u) {
+    text.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    text.push_back(static_cast<std::uint8_t>(u >> 8));
+  };
+  put(0xFEFF);
+  for (char16_t u : units) put(u);
+  put(0);
+  return text;
+}
+
+}  // namespace
+
+Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
+  std::string_view asText(reinterpret_cast<const char *>(fileBytes.data()), fileBytes.size());
+  if (encoding == InputEncoding::Utf8 ||
+      (encoding == InputEncoding::Auto && !hasUtf16Mark(fileBytes) &&
+       (hasUtf8Mark(fileBytes) || (hasNonAscii(asText) && isValidUtf8(asText)))))
+    return utf16TextFromUtf8(fileBytes);
+  // The bytes as they are.  The filter reads UTF-16 when they begin with a
+  // byte-order mark and ANSI otherwise; both end at a zero character of
+  // their width, so an even length and two zero bytes end either.
   Bytes text(fileBytes.begin(), fileBytes.end());
-  bool utf16 = text.size() >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) ||
-                                    (text[0] == 0xFE && text[1] == 0xFF));
-  if (utf16) {
-    if (text.size() % 2 != 0) text.push_back(0);
-    text.push_back(0);
-    text.push_back(0);
-  } else {
-    text.push_back(0);
-  }
+  if (text.size() % 2 != 0) text.push_back(0);
+  text.push_back(0);
+  text.push_back(0);
   return text;
 }
 

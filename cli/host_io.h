@@ -31,13 +31,27 @@ struct FilterFailure : std::runtime_error {
 // filter does not document.
 std::string statusText(int status);
 
+// "-" names standard input or output wherever a file is named; messages
+// then say "standard input" or "standard output".
+inline bool isStandardStream(const std::string &path) { return path == "-"; }
+std::string inputName(const std::string &path);
+std::string outputName(const std::string &path);
+
 Bytes readFile(const std::string &path);
 
-// Output to a named file that appears only when everything succeeded: a
-// regular (or not yet existing) target is written as a temporary file next to
-// it and renamed over it by commit(); the temporary is removed if commit()
-// never happens.  A target that exists and is not a regular file (a device,
-// a pipe) cannot be replaced and is opened and written directly.
+// Output to a named file (or "-").  What is written never replaces anything
+// but a regular file:
+// - a regular target (or one that does not exist yet) is written as a
+//   temporary file next to it, with the target's permissions, and renamed
+//   over it by commit(); the temporary is removed if commit() never happens.
+//   Where no file can be created next to an existing target (a read-only
+//   directory), the target is written in place.
+// - a symbolic link is written through, in place: the link stays and the
+//   file it names gets the bytes;
+// - a pipe, FIFO, socket or device is opened and written as it is;
+// - "-" is standard output.
+// Open the target only once the bytes are ready, so that a failure before
+// that leaves the target untouched.
 class OutputFile {
  public:
   explicit OutputFile(std::string target);
@@ -46,13 +60,20 @@ class OutputFile {
   OutputFile &operator=(const OutputFile &) = delete;
 
   int fd() const { return fd_; }
+  // True when the bytes go to a fresh temporary file: a file the filter may
+  // write in file mode (it sets the file's end, which a pipe or a device
+  // does not allow).
+  bool isFreshFile() const { return !temp_.empty(); }
   void write(std::span<const std::uint8_t> bytes);
   void commit();
 
  private:
+  void openDirect(int flags);
+
   std::string target_;
   std::string temp_;  // empty when writing the target directly
   int fd_ = -1;
+  bool ownsFd_ = true;
   bool committed_ = false;
 };
 
@@ -81,10 +102,19 @@ class GlobalBlock {
   HGLOBAL handle_ = nullptr;
 };
 
-// The file's bytes followed by a terminating zero character: two zero bytes
-// when the text begins with a UTF-16 byte-order mark (after a padding byte
-// when the file has an odd length), one otherwise.
-Bytes importText(std::span<const std::uint8_t> fileBytes);
+// How a CSS file's bytes are read.  Auto: a UTF-16 byte-order mark (either
+// order) hands the text over as it is; a UTF-8 byte-order mark, or valid
+// UTF-8 holding non-ASCII characters, is decoded and handed over as UTF-16LE
+// with a byte-order mark, so that the filter maps the characters through its
+// code page; anything else is Windows-1252 and handed over as it is.
+// Utf8 decodes the bytes as UTF-8 whatever they hold (a malformed byte
+// becomes U+FFFD); Cp1252 hands them over as they are.
+enum class InputEncoding { Auto, Utf8, Cp1252 };
+
+// The import text for the filter: the (converted) bytes followed by a
+// terminating zero character of either width (after a padding byte when the
+// length is odd).
+Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding = InputEncoding::Auto);
 
 // QM_Import of an import text; returns the HostStyleBlock's bytes.
 Bytes runImport(std::span<const std::uint8_t> text);

@@ -1,25 +1,37 @@
 // cssfilter: the command-line host of the style-sheet filter.
 //
-//   cssfilter import STYLE.css [-o BLOCK.bin] [--format table|json]
-//   cssfilter export INPUT [-o OUT.css] [--dpi N] [--save-block BLOCK.bin]
-//   cssfilter dump BLOCK.bin [--format table|json]
-//   cssfilter roundtrip STYLE.css [--dpi N] [--raw-records]
-//   cssfilter info
+//   cssfilter import STYLE.css... [-o OUT | -d DIR] [--block BLOCK.bin] [--format table|json]
+//   cssfilter export INPUT... [-o OUT.css | -d DIR] [--block BLOCK.bin] [--dpi N] [--strict]
+//   cssfilter dump BLOCK.bin... [-o OUT | -d DIR] [--format table|json]
+//   cssfilter roundtrip STYLE.css... [-o OUT.css | -d DIR] [--dpi N] [--strict] [--raw-records]
+//   cssfilter info [-o OUT]
+//
+// "-" is standard input or output wherever a file is named.  Several inputs
+// are converted on -j threads; the results and messages come out in the
+// order of the inputs whatever the number of threads.
 //
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
 // Messages go to standard error, prefixed "cssfilter: ".
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
+#include "cssfilter/cssfilter.h"
 #include "block_builder.h"
 #include "block_decoder.h"
 #include "block_format.h"
 #include "host_io.h"
+#include "refused_names.h"
+#include "text_codec.h"
 
 #ifndef CSSFILTER_VERSION
 #define CSSFILTER_VERSION "unknown"
@@ -28,18 +40,15 @@
 namespace cssfilter_cli {
 namespace {
 
-// A failure that ends the command with status 1; the text is complete.
+// A failure that ends one input's conversion with status 1; the text is
+// complete.
 struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void writeStdout(std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-    throw CommandError("cannot write to standard output");
-  if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
-}
-void writeStdout(const std::string &text) {
-  writeStdout(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+std::string_view textOf(const Bytes &bytes) {
+  return std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
 // Line and column (both from 1) of the byte at `index` (from 0).
@@ -54,7 +63,7 @@ std::pair<std::size_t, std::size_t> lineColumn(const Bytes &bytes, std::size_t i
   return {line, index - lineStart + 1};
 }
 
-Json parseJsonFile(const std::string &path, const Bytes &bytes) {
+Json parseJsonFile(const std::string &name, const Bytes &bytes) {
   try {
     return Json::parse(bytes.begin(), bytes.end());
   } catch (const nlohmann::json::parse_error &e) {
@@ -64,20 +73,38 @@ Json parseJsonFile(const std::string &path, const Bytes &bytes) {
     std::size_t at = reason.find("column ");
     at = at == std::string::npos ? std::string::npos : reason.find(": ", at);
     if (at != std::string::npos) reason = reason.substr(at + 2);
-    throw CommandError(path + ": malformed JSON at line " + std::to_string(line) + ", column " +
+    throw CommandError(name + ": malformed JSON at line " + std::to_string(line) + ", column " +
                        std::to_string(column) + ": " + reason);
   }
 }
+
+// ---- what an input file is ------------------------------------------------------
+
+bool hasUtf8Mark(const Bytes &b) { return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
+bool hasUtf16Mark(const Bytes &b) {
+  return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+}
+bool holdsZeroByte(const Bytes &b) { return std::find(b.begin(), b.end(), std::uint8_t{0}) != b.end(); }
 
 // A JSON style list begins (after blanks) with "{" or "[".  A raw block can
 // begin with those bytes too (versions 1115, 1147, 1371 and 1403 do), but
 // it always holds zero bytes, which JSON text never does.
 bool looksLikeJson(const Bytes &bytes) {
-  std::size_t i = 0;
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+  std::size_t i = hasUtf8Mark(bytes) ? 3 : 0;
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
   if (i >= bytes.size() || (bytes[i] != '{' && bytes[i] != '[')) return false;
-  return std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end();
+  return !holdsZeroByte(bytes);
+}
+
+// CSS text, as opposed to a binary block: UTF-16 with a byte-order mark
+// (which as a block would be a version past 65000), or text with no zero
+// byte and no control character but blanks that holds a "{" or a comment.
+bool looksLikeText(const Bytes &bytes) {
+  if (hasUtf16Mark(bytes)) return true;
+  for (std::uint8_t b : bytes)
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') return false;
+  std::string_view text = textOf(bytes);
+  return text.find('{') != std::string_view::npos || text.find("/*") != std::string_view::npos;
 }
 
 // What import returns, handed to export by mistake: the style block header
@@ -88,101 +115,365 @@ bool looksLikeImportResult(const Bytes &bytes) {
   return size == bytes.size();
 }
 
-void show(const DecodedBlock &block, const std::string &format) {
-  if (format == "json")
-    writeStdout(blockToJson(block).dump(2) + "\n");
-  else
-    writeStdout(blockToTable(block));
+// The text of a style sheet as UTF-8 (UTF-16 decoded; other bytes kept).
+std::string sheetAsUtf8(const Bytes &bytes) {
+  if (!hasUtf16Mark(bytes)) return std::string(textOf(bytes));
+  bool little = bytes[0] == 0xFF;
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    units += static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1]);
+  return utf16ToUtf8(units);
 }
 
-// Runs one step on behalf of `file`, putting the file's name in front of
+// True when the sheet holds nothing but blanks, comments and the comment
+// marks "<!--" and "-->" that style sheets may carry.
+bool holdsNoRules(const Bytes &bytes) {
+  std::string text = sheetAsUtf8(bytes);
+  std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (i < text.size()) {
+    if (std::isspace(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      std::size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos) return true;
+      i = end + 2;
+    } else if (text.compare(i, 4, "<!--") == 0) {
+      i += 4;
+    } else if (text.compare(i, 3, "-->") == 0) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The import's input must be CSS text; says what it is instead.
+void requireStyleSheet(const std::string &name, const Bytes &bytes) {
+  if (bytes.empty()) throw CommandError(name + ": is empty: a style sheet with no rules");
+  if (holdsZeroByte(bytes) && !hasUtf16Mark(bytes))
+    throw CommandError(name + ": is a binary file, not CSS text (dump shows what a host block holds)");
+  if (looksLikeJson(bytes) && Json::accept(bytes.begin(), bytes.end()))
+    throw CommandError(name + ": is a JSON style list, not CSS text (export turns it into CSS)");
+  if (holdsNoRules(bytes)) throw CommandError(name + ": holds no rules, only blanks and comments");
+}
+
+// A host block is expected: says so when the input is something else.
+void requireBlock(const std::string &name, const Bytes &bytes, bool jsonAllowed) {
+  if (bytes.empty()) throw CommandError(name + ": is empty, not a host block");
+  if (looksLikeJson(bytes)) {
+    if (jsonAllowed) return;
+    throw CommandError(name + ": is a JSON style list, not a host block (export --block FILE builds the block)");
+  }
+  if (looksLikeText(bytes))
+    throw CommandError(name + ": is CSS text, not a host block (import or roundtrip take style sheets)");
+}
+
+// Runs one step on behalf of the input `name`, putting the name in front of
 // whatever goes wrong.
 template <class F>
-auto about(const std::string &file, F &&step) {
+auto about(const std::string &name, F &&step) {
   try {
     return step();
   } catch (const FilterFailure &e) {
-    throw CommandError(file + ": " + e.what());
+    throw CommandError(name + ": " + e.what());
   } catch (const MalformedBlock &e) {
-    throw CommandError(file + ": malformed block: " + e.what());
+    throw CommandError(name + ": malformed block: " + e.what());
   } catch (const StyleListError &e) {
-    throw CommandError(file + ": " + e.what());
+    throw CommandError(name + ": " + e.what());
   }
 }
+
+// ---- options --------------------------------------------------------------------
+
+enum class OutputEncoding { Utf8, Cp1252 };
+enum class Newline { Keep, Lf };
 
 struct Options {
-  std::string input;
-  std::string output;
+  std::vector<std::string> inputs;
+  std::string output;     // -o: what the command prints ("-" or empty: standard output)
+  std::string directory;  // -d: one output per input
+  std::string block;      // --block: the raw block of import or export
   std::string format = "table";
-  std::string saveBlock;
   int dpi = 96;
+  unsigned jobs = 0;  // 0: one per core
   int failMemoryAfter = -1;
   bool rawRecords = false;
+  bool strict = false;
+  InputEncoding inputEncoding = InputEncoding::Auto;
+  OutputEncoding outputEncoding = OutputEncoding::Utf8;
+  Newline newline = Newline::Keep;
 };
 
-void runImportCommand(const Options &o) {
-  Bytes text = importText(readFile(o.input));
-  Bytes block = about(o.input, [&] { return runImport(text); });
-  DecodedBlock decoded = about(o.input, [&] { return decodeStyleBlock(block); });
-  if (!o.output.empty()) writeFile(o.output, block);
-  show(decoded, o.format);
+enum class Command { Import, Export, Dump, Roundtrip, Info };
+
+// ---- one input ------------------------------------------------------------------
+
+// What one input gave: the bytes the command prints (unless they went to a
+// file of their own), notes to show on standard error, and an error.
+struct Outcome {
+  Bytes output;
+  std::vector<std::string> notes;
+  std::optional<std::string> error;
+};
+
+Bytes shown(const DecodedBlock &block, const std::string &format) {
+  return bytesOf(format == "json" ? blockToJson(block).dump(2) + "\n" : blockToTable(block));
 }
 
-void runExportCommand(const Options &o) {
-  Bytes input = readFile(o.input);
-  Bytes block;
-  if (looksLikeJson(input)) {
-    Json doc = parseJsonFile(o.input, input);
-    block = about(o.input, [&] { return documentBlockFromJson(doc); });
-  } else if (looksLikeImportResult(input)) {
-    throw CommandError(o.input +
-                       ": is a HostStyleBlock (what import returns), not a HostDocumentBlock; "
-                       "export its JSON (import --format json) or use roundtrip");
-  } else {
-    block = std::move(input);
+// The CSS as the user asked for it: the filter writes Windows-1252 with
+// CR LF line ends.
+Bytes cssForOutput(const Bytes &css, const Options &o) {
+  Bytes text = o.outputEncoding == OutputEncoding::Utf8 ? bytesOf(ansiToUtf8(textOf(css))) : css;
+  if (o.newline == Newline::Lf) {
+    Bytes lf;
+    lf.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
+    text = std::move(lf);
   }
-  if (!o.saveBlock.empty()) writeFile(o.saveBlock, block);
-  setScreenDpi(o.dpi);
-  if (!o.output.empty()) {
-    OutputFile out(o.output);
-    about(o.input, [&] { return runExportToFile(block, out.fd()); });
-    out.commit();
-  } else {
-    Bytes css = about(o.input, [&] { return runExportToMemory(block); });
-    writeStdout(css);
+  return text;
+}
+bool filterBytesWanted(const Options &o) {
+  return o.outputEncoding == OutputEncoding::Cp1252 && o.newline == Newline::Keep;
+}
+
+// Leaves out the styles the export would refuse (unless --strict) and
+// notes which; with --strict, a refusal by the filter names the first.
+struct NameCheck {
+  std::vector<RefusedStyle> refused;
+};
+NameCheck checkNames(const std::string &name, Bytes &block, const Options &o, Outcome &outcome) {
+  NameCheck check;
+  try {
+    check.refused = refusedStyles(block, decodeDocumentBlock(block));
+  } catch (const MalformedBlock &) {
+    return check;  // the filter judges a block the tool cannot read
+  }
+  if (o.strict) return check;
+  for (const RefusedStyle &s : check.refused)
+    outcome.notes.push_back(name + ": " + describe(s) + " left out: the export refuses \"" +
+                            std::string(1, s.character) + "\" in style names");
+  leaveOut(block, check.refused);
+  return check;
+}
+
+template <class F>
+auto exporting(const std::string &name, const NameCheck &check, F &&step) {
+  try {
+    return step();
+  } catch (const FilterFailure &e) {
+    std::string text = name + ": " + e.what();
+    if (e.status == CSSFILTER_BAD_STYLE_NAME && !check.refused.empty())
+      text += ": " + describe(check.refused.front()) + " holds \"" + std::string(1, check.refused.front().character) + "\"";
+    throw CommandError(text);
   }
 }
 
-void runDumpCommand(const Options &o) {
-  Bytes bytes = readFile(o.input);
-  DecodedBlock decoded = about(o.input, [&] { return decodeBlock(bytes); });
-  show(decoded, o.format);
+// Exports `block` and delivers the CSS to `target` (empty: return it).  A
+// fresh file gets the filter's own bytes in file mode when those are wanted.
+Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const std::string &target,
+                  Outcome &outcome) {
+  NameCheck check = checkNames(name, block, o, outcome);
+  if (!target.empty() && filterBytesWanted(o)) {
+    OutputFile out(target);
+    if (out.isFreshFile()) {
+      exporting(name, check, [&] { return runExportToFile(block, out.fd()); });
+      out.commit();
+      return {};
+    }
+  }
+  Bytes css = exporting(name, check, [&] { return runExportToMemory(block); });
+  Bytes text = cssForOutput(css, o);
+  if (target.empty()) return text;
+  writeFile(target, text);
+  return {};
 }
 
-void runRoundtripCommand(const Options &o) {
-  Bytes text = importText(readFile(o.input));
-  Bytes imported = about(o.input, [&] { return runImport(text); });
-  Bytes css = about(o.input, [&] {
-    DecodedBlock decoded = decodeStyleBlock(imported);
-    std::vector<Bytes> records;
-    for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r, !o.rawRecords));
-    Bytes document = documentBlock(written::kDefaultVersion, records);
-    setScreenDpi(o.dpi);
-    return runExportToMemory(document);
-  });
-  writeStdout(css);
+Bytes importBlock(const std::string &name, const Bytes &input, const Options &o) {
+  requireStyleSheet(name, input);
+  Bytes text = importText(input, o.inputEncoding);
+  try {
+    return runImport(text);
+  } catch (const FilterFailure &e) {
+    // The import answers 9 when its parser fails or finds no rule.
+    if (e.status == CSSFILTER_CONVERSION_FAILED)
+      throw CommandError(name + ": " + e.what() + ": the sheet holds no rule the filter could read");
+    throw CommandError(name + ": " + e.what());
+  }
 }
 
-void runInfoCommand() {
+Bytes runOne(Command command, const Options &o, const std::string &path, const std::string &target,
+             Outcome &outcome) {
+  const std::string name = inputName(path);
+  Bytes input = readFile(path);
+  Bytes result;
+  switch (command) {
+    case Command::Import: {
+      Bytes block = importBlock(name, input, o);
+      DecodedBlock decoded = about(name, [&] { return decodeStyleBlock(block); });
+      if (!o.block.empty()) writeFile(o.block, block);
+      result = shown(decoded, o.format);
+      break;
+    }
+    case Command::Export: {
+      requireBlock(name, input, true);
+      Bytes block;
+      if (looksLikeJson(input)) {
+        Json doc = parseJsonFile(name, input);
+        block = about(name, [&] { return documentBlockFromJson(doc); });
+      } else if (looksLikeImportResult(input)) {
+        throw CommandError(name +
+                           ": is a HostStyleBlock (what import returns), not a HostDocumentBlock; "
+                           "export its JSON (import --format json) or use roundtrip");
+      } else {
+        block = std::move(input);
+      }
+      if (!o.block.empty()) writeFile(o.block, block);
+      return exportBlock(name, std::move(block), o, target, outcome);
+    }
+    case Command::Dump: {
+      requireBlock(name, input, false);
+      result = shown(about(name, [&] { return decodeBlock(input); }), o.format);
+      break;
+    }
+    case Command::Roundtrip: {
+      Bytes imported = importBlock(name, input, o);
+      Bytes document = about(name, [&] {
+        DecodedBlock decoded = decodeStyleBlock(imported);
+        std::vector<Bytes> records;
+        for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r, !o.rawRecords));
+        return documentBlock(written::kDefaultVersion, records);
+      });
+      return exportBlock(name, std::move(document), o, target, outcome);
+    }
+    case Command::Info:
+      break;
+  }
+  if (target.empty()) return result;
+  writeFile(target, result);
+  return {};
+}
+
+Outcome runGuarded(Command command, const Options &o, const std::string &path, const std::string &target) {
+  Outcome outcome;
+  try {
+    outcome.output = runOne(command, o, path, target, outcome);
+  } catch (const CommandError &e) {
+    outcome.error = e.what();
+  } catch (const FileError &e) {
+    outcome.error = e.what();
+  } catch (const std::exception &e) {
+    outcome.error = inputName(path) + ": " + e.what();
+  }
+  return outcome;
+}
+
+// ---- several inputs ---------------------------------------------------------------
+
+// The file under DIR that the output for `input` goes to: its name with the
+// extension the command's output has.
+std::string outputPathIn(const std::string &dir, const std::string &input, Command command,
+                         const std::string &format) {
+  std::string base = input.substr(input.find_last_of('/') + 1);
+  std::size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  const char *extension = command == Command::Export || command == Command::Roundtrip ? ".css"
+                          : format == "json"                                        ? ".json"
+                                                                                    : ".txt";
+  return (dir.ends_with('/') ? dir : dir + "/") + base + extension;
+}
+
+std::string infoText() {
   FilterDescription d = describeFilter();
   std::string text;
   text += "cssfilter " CSSFILTER_VERSION "\n";
-  text += "filter information record: " + std::to_string(d.size) + " bytes\n";
-  text += "host block versions the export accepts: " + std::to_string(d.lowestVersion) + " to " +
-          std::to_string(d.highestVersion) + "\n";
-  text += "value at offset 12: " + std::to_string(d.value12) + "\n";
-  text += "value at offset 22: " + std::to_string(d.value22) + "\n";
-  writeStdout(text);
+  text += "import: CSS text in Windows-1252, or UTF-16 with a byte-order mark (the tool hands\n"
+          "  UTF-8 over as UTF-16); one host style record for each distinct selector\n";
+  text += "export: host document blocks of versions " + std::to_string(d.lowestVersion) + " to " +
+          std::to_string(d.highestVersion) + ", as CSS text in Windows-1252\n";
+  text += "filter information record: " + std::to_string(d.size) + " bytes; host values " +
+          std::to_string(d.value12) + " (offset 12) and " + std::to_string(d.value22) + " (offset 22)\n";
+  return text;
+}
+
+int run(Command command, const Options &o) {
+  if (command == Command::Info) {
+    try {
+      writeFile(o.output.empty() ? "-" : o.output, bytesOf(infoText()));
+      return 0;
+    } catch (const FileError &e) {
+      std::cerr << "cssfilter: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  const std::size_t n = o.inputs.size();
+  // One target per input with -d, or for a single input; otherwise the
+  // outputs are joined, in the order of the inputs.
+  std::vector<std::string> targets(n);
+  if (!o.directory.empty())
+    for (std::size_t i = 0; i < n; ++i) targets[i] = outputPathIn(o.directory, o.inputs[i], command, o.format);
+  else if (n == 1)
+    targets[0] = o.output.empty() ? "-" : o.output;
+
+  std::vector<Outcome> outcomes(n);
+  unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < n;) outcomes[i] = runGuarded(command, o, o.inputs[i], targets[i]);
+  };
+  if (threads <= 1) {
+    work();
+  } else {
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  }
+
+  bool failed = false;
+  Bytes joined;
+  for (const Outcome &r : outcomes) {
+    for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
+    if (r.error) {
+      std::cerr << "cssfilter: " << *r.error << "\n";
+      failed = true;
+    }
+    joined.insert(joined.end(), r.output.begin(), r.output.end());
+  }
+  if (o.directory.empty() && n > 1) {
+    try {
+      writeFile(o.output.empty() ? "-" : o.output, joined);
+    } catch (const FileError &e) {
+      std::cerr << "cssfilter: " << e.what() << "\n";
+      failed = true;
+    }
+  }
+  if (failed && n > 1) {
+    std::size_t count = std::count_if(outcomes.begin(), outcomes.end(), [](const Outcome &r) { return r.error.has_value(); });
+    std::cerr << "cssfilter: " << count << " of " << n << " inputs failed\n";
+  }
+  return failed ? 1 : 0;
+}
+
+// ---- usage errors -------------------------------------------------------------------
+
+// CLI11's messages in the tool's voice: lower case, without type labels.
+std::string usageMessage(std::string text) {
+  static const std::regex label(R"(\b(TEXT|INT|UINT|FLOAT|NUMBER|BOOLEAN|ENUM)( ?:)? ?)");
+  static const std::regex missing(R"(\d+ required (\S+) missing)");
+  text = std::regex_replace(text, missing, "needs a value ($1)");
+  text = std::regex_replace(text, label, "");
+  // The first word, and the first after "--option: ", lose a capital
+  // unless the word is all capitals (a placeholder such as STYLE).
+  auto lower = [&](std::size_t at) {
+    if (at + 1 < text.size() && std::isupper(static_cast<unsigned char>(text[at])) &&
+        !std::isupper(static_cast<unsigned char>(text[at + 1])))
+      text[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+  };
+  lower(0);
+  if (text.starts_with("-"))
+    if (std::size_t colon = text.find(": "); colon != std::string::npos) lower(colon + 2);
+  return text;
 }
 
 }  // namespace
@@ -194,48 +485,93 @@ int main(int argc, char **argv) {
                "binary style blocks, through the cssfilter library.",
                "cssfilter"};
   app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION, "Print the version and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
   app.require_subcommand(1);
-  app.footer("Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
+  app.footer("\"-\" is standard input or output wherever a file is named.\n"
+             "Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
              "Run 'cssfilter COMMAND --help' for a command's options.");
   app.fallthrough();
   Options o;
   app.add_option("--fail-memory-after", o.failMemoryAfter)->group("");  // test hook
 
   const std::vector<std::string> formats = {"table", "json"};
+  std::string inputEncodingWord = "auto", outputEncodingWord = "utf-8", newlineWord = "keep";
 
-  CLI::App *import = app.add_subcommand("import", "Import a CSS style sheet and show the HostStyleBlock");
-  import->add_option("STYLE", o.input, "CSS file: ANSI text, or UTF-16 with a byte-order mark")
-      ->required()->type_name("STYLE.css");
-  import->add_option("-o,--output", o.output, "Also write the raw HostStyleBlock to this file")
-      ->type_name("BLOCK.bin");
-  import->add_option("--format", o.format, "How to show the block: table (default) or json")
-      ->check(CLI::IsMember(formats));
+  auto inputs = [&](CLI::App *c, const char *name, const char *what) {
+    c->add_option(name, o.inputs, what)->required()->type_name("");
+  };
+  auto outputs = [&](CLI::App *c, const char *what) {
+    CLI::Option *out = c->add_option("-o,--output", o.output, what)->type_name("FILE");
+    CLI::Option *dir = c->add_option("-d,--directory", o.directory,
+                                     "Write one output per input into DIR, named after the input")
+                           ->type_name("DIR")
+                           ->check(CLI::ExistingDirectory.description(""));
+    out->excludes(dir);
+    c->add_option("-j,--jobs", o.jobs, "Convert several inputs on N threads (default: one per core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024).description(""));
+  };
+  auto format = [&](CLI::App *c) {
+    c->add_option("--format", o.format, "How to show the block: table (default) or json")
+        ->type_name("table|json")
+        ->check(CLI::IsMember(formats).description(""));
+  };
+  auto cssOptions = [&](CLI::App *c) {
+    c->add_option("--dpi", o.dpi, "Screen pixels per inch for pixel widths (default 96)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000).description(""));
+    c->add_flag("--strict", o.strict,
+                "Fail as the filter does when a style name holds a character the export\n"
+                "refuses (# { } / @ \\), instead of leaving those styles out");
+    c->add_option("--output-encoding", outputEncodingWord,
+                  "utf-8 (default) or cp1252, the filter's own Windows-1252 bytes")
+        ->type_name("utf-8|cp1252")
+        ->check(CLI::IsMember({"utf-8", "cp1252"}).description(""));
+    c->add_option("--newline", newlineWord, "keep (default: CR LF, as the filter writes) or lf")
+        ->type_name("keep|lf")
+        ->check(CLI::IsMember({"keep", "lf"}).description(""));
+  };
+  auto inputEncoding = [&](CLI::App *c) {
+    c->add_option("--input-encoding", inputEncodingWord,
+                  "auto (default: UTF-16 or UTF-8 by byte-order mark, UTF-8 when valid,\n"
+                  "otherwise Windows-1252), utf-8 or cp1252")
+        ->type_name("auto|utf-8|cp1252")
+        ->check(CLI::IsMember({"auto", "utf-8", "cp1252"}).description(""));
+  };
+
+  CLI::App *import = app.add_subcommand("import", "Import CSS style sheets and show the HostStyleBlock");
+  inputs(import, "STYLE", "CSS files (\"-\": standard input)");
+  outputs(import, "Write the table or JSON to FILE (default: standard output)");
+  import->add_option("--block", o.block, "Also write the raw HostStyleBlock to FILE")->type_name("FILE");
+  format(import);
+  inputEncoding(import);
 
   CLI::App *exp = app.add_subcommand(
-      "export", "Export a HostDocumentBlock (raw file, or a JSON style list) as CSS");
-  exp->add_option("INPUT", o.input, "Raw HostDocumentBlock, or JSON styles (first byte { or [)")
-      ->required()->type_name("INPUT");
-  exp->add_option("-o,--output", o.output, "Write the CSS to this file (default: standard output)")
-      ->type_name("OUT.css");
-  exp->add_option("--dpi", o.dpi, "Screen pixels per inch for pixel widths (default 96)")
-      ->check(CLI::Range(1, 100000));
-  exp->add_option("--save-block", o.saveBlock, "Also write the HostDocumentBlock handed to the filter")
-      ->type_name("BLOCK.bin");
+      "export", "Export HostDocumentBlocks (raw files, or JSON style lists) as CSS");
+  inputs(exp, "INPUT", "Raw HostDocumentBlocks, or JSON style lists (first byte { or [)");
+  outputs(exp, "Write the CSS to FILE (default: standard output)");
+  exp->add_option("--block,--save-block", o.block, "Also write the HostDocumentBlock built from the input")
+      ->type_name("FILE");
+  cssOptions(exp);
 
-  CLI::App *dump = app.add_subcommand("dump", "Decode a HostStyleBlock or HostDocumentBlock file");
-  dump->add_option("BLOCK", o.input, "Block file")->required()->type_name("BLOCK.bin");
-  dump->add_option("--format", o.format, "table (default) or json")->check(CLI::IsMember(formats));
+  CLI::App *dump = app.add_subcommand("dump", "Decode HostStyleBlock or HostDocumentBlock files");
+  inputs(dump, "BLOCK", "Block files");
+  outputs(dump, "Write the table or JSON to FILE (default: standard output)");
+  format(dump);
 
   CLI::App *roundtrip = app.add_subcommand(
-      "roundtrip", "Import a style sheet, hand its records to the export, print the CSS");
-  roundtrip->add_option("STYLE", o.input, "CSS file")->required()->type_name("STYLE.css");
-  roundtrip->add_option("--dpi", o.dpi, "Screen pixels per inch (default 96)")
-      ->check(CLI::Range(1, 100000));
+      "roundtrip", "Import style sheets, hand their records to the export, print the CSS");
+  inputs(roundtrip, "STYLE", "CSS files");
+  outputs(roundtrip, "Write the CSS to FILE (default: standard output)");
+  cssOptions(roundtrip);
+  inputEncoding(roundtrip);
   roundtrip->add_flag("--raw-records", o.rawRecords,
                       "Hand the import's records over unchanged (a list type the import left\n"
                       "at 0 then reads as a bullet list)");
 
-  CLI::App *info = app.add_subcommand("info", "Show what GetFilterInfo reports");
+  CLI::App *info = app.add_subcommand("info", "Say what the filter accepts and writes");
+  info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
+      ->type_name("FILE");
 
   // CLI11 would only say that a command is required.
   if (argc > 1 && argv[1][0] != '-') {
@@ -250,30 +586,42 @@ int main(int argc, char **argv) {
     }
   }
 
+  auto usage = [](const std::string &text) {
+    std::cerr << "cssfilter: " << text << "\nRun 'cssfilter --help' for usage.\n";
+    return 2;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    std::cerr << "cssfilter: " << e.what() << "\nRun 'cssfilter --help' for usage.\n";
-    return 2;
+    return usage(usageMessage(e.what()));
   }
 
-  try {
-    if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
-    if (*import) runImportCommand(o);
-    else if (*exp) runExportCommand(o);
-    else if (*dump) runDumpCommand(o);
-    else if (*roundtrip) runRoundtripCommand(o);
-    else if (*info) runInfoCommand();
-  } catch (const CommandError &e) {
-    std::cerr << "cssfilter: " << e.what() << "\n";
-    return 1;
-  } catch (const FileError &e) {
-    std::cerr << "cssfilter: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception &e) {
-    std::cerr << "cssfilter: " << o.input << ": " << e.what() << "\n";
-    return 1;
+  o.inputEncoding = inputEncodingWord == "utf-8"    ? InputEncoding::Utf8
+                    : inputEncodingWord == "cp1252" ? InputEncoding::Cp1252
+                                                    : InputEncoding::Auto;
+  o.outputEncoding = outputEncodingWord == "cp1252" ? OutputEncoding::Cp1252 : OutputEncoding::Utf8;
+  o.newline = newlineWord == "lf" ? Newline::Lf : Newline::Keep;
+  Command command = *import ? Command::Import
+                    : *exp  ? Command::Export
+                    : *dump ? Command::Dump
+                    : *roundtrip ? Command::Roundtrip
+                                 : Command::Info;
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+    return usage("standard input (\"-\") can be read only once");
+  if (!o.directory.empty()) {
+    if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+      return usage("-d names each output after its input; standard input (\"-\") has no name");
+    std::map<std::string, std::string> seen;
+    for (const std::string &in : o.inputs) {
+      std::string target = outputPathIn(o.directory, in, command, o.format);
+      auto [at, added] = seen.emplace(target, in);
+      if (!added) return usage(in + " and " + at->second + " would both be written to " + target);
+    }
   }
-  return 0;
+  if (!o.block.empty() && o.inputs.size() > 1) return usage("--block takes one input");
+
+  if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
+  if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);
+  return run(command, o);
 }

@@ -119,3 +119,36 @@ std::string utf8ToAnsi(std::string_view text) {
 }
 
 }  // namespace cssfilter_cli
+
+namespace cssfilter_cli {
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // nextUtf8 gives U+FFFD for a malformed sequence; a real U+FFFD is
+    // the three bytes EF BF BD.
+    std::size_t start = i;
+    char32_t c = nextUtf8(text, i);
+    if (c == kReplacement && text.substr(start, 3) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+bool hasNonAscii(std::string_view text) {
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) return true;
+  return false;
+}
+
+std::size_t displayWidth(std::string_view text) {
+  std::size_t width = 0;
+  for (char ch : text)
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++width;
+  return width;
+}
+
+}  // namespace cssfilter_cli

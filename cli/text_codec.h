@@ -19,3 +19,15 @@ std::string ansiToUtf8(std::string_view text);
 std::string utf8ToAnsi(std::string_view text);
 
 }  // namespace cssfilter_cli
+
+namespace cssfilter_cli {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or values past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+// True when some byte is 0x80 or above.
+bool hasNonAscii(std::string_view text);
+// How many terminal columns the UTF-8 text takes: one per character.
+std::size_t displayWidth(std::string_view text);
+
+}  // namespace cssfilter_cli

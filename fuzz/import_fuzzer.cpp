@@ -11,7 +11,7 @@
 
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 
 namespace {
 

@@ -86,9 +86,9 @@ case_import_letter_json() {
   golden import_letter.json
 }
 
-# -o writes the raw block, and dump reads it back to the same description.
+# --block writes the raw block, and dump reads it back to the same description.
 case_import_block_file_dumps_the_same() {
-  run 0 import "$EX/report.css" -o report.bin
+  run 0 import "$EX/report.css" --block report.bin
   cp out shown.txt
   [ -s report.bin ] || fail "no block written"
   [ "$(od -An -tu4 -j4 -N8 report.bin | tr -s ' ')" = " 16 100" ] || fail "not a HostStyleBlock header"
@@ -227,6 +227,289 @@ case_roundtrip_list_type_and_unconverted_records() {
   lacks out ".gone"
 }
 
+# ---- whole sheets: styles the export refuses -----------------------------------
+
+# An id selector, an at-rule block and escaped class names give style names
+# the export refuses; those styles are left out and named, the rest exported.
+# --strict keeps the filter's all-or-nothing answer and names the first.
+case_roundtrip_leaves_out_refused_names() {
+  run 0 roundtrip "$DATA/selectors.css"
+  golden roundtrip_selectors.css
+  sed "s|$DATA/||" err >notes.txt
+  golden roundtrip_selectors.notes.txt notes.txt
+  contains err 'style 2 ("#main") left out: the export refuses "#" in style names'
+  lacks out "#main"
+  contains out "h1 {"
+  contains out "em.strong {"
+  run 1 roundtrip --strict "$DATA/selectors.css"
+  stderr_is "cssfilter: $DATA/selectors.css: export failed: bad style name (11): style 2 (\"#main\") holds \"#\""
+  stdout_empty
+}
+
+# The same for export, from JSON and from the raw block; a left-out style
+# still serves as the base of the styles based on it, so they come out as
+# they would with a name the export takes.
+case_export_leaves_out_refused_names() {
+  printf '[{"name": "[Normal]"}, {"name": "Base/1", "fontSize": 12, "italic": true},
+    {"name": "Child", "basedOn": 2, "fontSize": 12, "bold": true}, {"name": "a{b", "kind": "character", "bold": true},
+    {"name": "ok@", "kind": "none", "bold": true}]' >refused.json
+  sed 's|Base/1|Base_1|; s|a{b|a_b|' refused.json >accepted.json
+  run 0 export accepted.json
+  awk '/^Child/,/^}/' out >child.expected
+  run 0 export refused.json --block refused.bin
+  cp out from_json.css
+  awk '/^Child/,/^}/' out >child.got
+  same child.got child.expected
+  lacks out "Base"
+  lacks out "a{b"
+  [ "$(wc -l <err)" -eq 2 ] || fail "expected two notes, one per refused style"
+  contains err 'refused.json: style 2 ("Base/1") left out: the export refuses "/" in style names'
+  contains err 'refused.json: style 4 ("a{b") left out: the export refuses "{" in style names'
+  run 0 export refused.bin
+  same out from_json.css
+  run 1 export refused.bin --strict
+  stderr_is 'cssfilter: refused.bin: export failed: bad style name (11): style 2 ("Base/1") holds "/"'
+}
+
+# Every sheet of the shared corpus goes through, whatever names it holds.
+case_roundtrip_corpus() {
+  local corpus=${CSSFILTER_CORPUS:-$SRC/../shared/corpus}
+  ls "$corpus"/*.css >/dev/null 2>&1 || fail "no corpus at $corpus (set CSSFILTER_CORPUS)"
+  local sheet
+  for sheet in "$corpus"/*.css; do
+    run 0 roundtrip "$sheet"
+    [ -s out ] || fail "roundtrip of $sheet printed nothing"
+  done
+}
+
+# ---- files: "-", -o on every command, what a target may be ------------------------
+
+# "-" is standard input and standard output; -o writes what the command
+# would print, on every command.
+case_standard_streams_and_output_option() {
+  run 0 roundtrip "$EX/report.css"
+  cp out expected.css
+  "$BIN" roundtrip - <"$EX/report.css" >piped.css 2>err || fail "roundtrip - failed: $(cat err)"
+  same piped.css expected.css
+  run 0 roundtrip "$EX/report.css" -o -
+  same out expected.css
+  [ ! -e ./- ] || fail 'a file named "-" was written'
+  local c
+  for c in "import $EX/tables.css" "import $EX/tables.css --format json" "dump $EX/../tests/cli/golden/info.txt" \
+           "roundtrip $EX/letter.css" "export $EX/styles.json" "info"; do
+    case $c in dump*) run 0 export "$EX/styles.json" --block doc.bin; c="dump doc.bin" ;; esac
+    run 0 $c
+    cp out printed
+    run 0 $c -o written
+    stdout_empty
+    same written printed
+  done
+  "$BIN" export - <"$EX/styles.json" >from_stdin.css 2>err || fail "export - failed: $(cat err)"
+  run 0 export "$EX/styles.json"
+  same from_stdin.css out
+  run 2 import - -
+  stderr_starts 'cssfilter: standard input ("-") can be read only once'
+  no_leftovers
+}
+
+# What -o may name: a pipe, a FIFO and /dev/null are written as they are; a
+# symbolic link is written through and stays a link; a regular file is
+# replaced by a complete new one with its permissions; in a read-only
+# directory an existing file is written in place and a new one cannot be
+# made.  Nothing but a regular file is ever replaced.
+case_output_targets() {
+  run 0 roundtrip "$EX/report.css"
+  cp out expected.css
+  # A pipe.
+  "$BIN" roundtrip "$EX/report.css" -o /dev/stdout 2>err | cat >piped.css
+  same piped.css expected.css
+  # A FIFO, read by another process.
+  mkfifo fifo
+  cat fifo >from_fifo.css &
+  local reader=$!
+  run 0 roundtrip "$EX/report.css" -o fifo
+  wait $reader
+  [ -p fifo ] || fail "the FIFO was replaced"
+  same from_fifo.css expected.css
+  # /dev/null, in every encoding (file mode would try to cut it to length).
+  for encoding in utf-8 cp1252; do
+    run 0 roundtrip "$EX/report.css" --output-encoding $encoding -o /dev/null
+    stdout_empty
+    [ -c /dev/null ] || fail "/dev/null is no longer a device"
+  done
+  # A symbolic link, to a file and to /dev/stdout.
+  printf 'old\n' >target.css
+  ln -s target.css link.css
+  for encoding in utf-8 cp1252; do
+    run 0 roundtrip "$EX/report.css" --output-encoding $encoding -o link.css
+    [ -L link.css ] || fail "link.css was replaced by a file"
+    same target.css expected.css
+  done
+  ln -s /dev/stdout out-link
+  run 0 roundtrip "$EX/report.css" -o out-link
+  [ -L out-link ] || fail "the link to /dev/stdout was replaced"
+  same out expected.css
+  # A dangling link creates the file it names.
+  ln -s made.css dangling.css
+  run 0 roundtrip "$EX/report.css" -o dangling.css
+  [ -L dangling.css ] && [ -f made.css ] || fail "the dangling link was not written through"
+  # A regular file keeps its permissions.
+  printf 'old\n' >private.css
+  chmod 640 private.css
+  run 0 export "$EX/styles.json" --output-encoding cp1252 -o private.css
+  [ "$(stat -c %a private.css)" = 640 ] || fail "permissions became $(stat -c %a private.css)"
+  run 0 roundtrip "$EX/report.css" -o private.css
+  [ "$(stat -c %a private.css)" = 640 ] || fail "permissions became $(stat -c %a private.css)"
+  same private.css expected.css
+  no_leftovers
+  # A read-only directory (as an ordinary user: root writes anywhere).
+  mkdir ro
+  printf 'old\n' >ro/existing.css
+  chmod 666 ro/existing.css
+  chmod 555 ro
+  local as=()
+  [ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod o+rx . 2>/dev/null
+  "${as[@]}" "$BIN" roundtrip "$EX/report.css" -o ro/existing.css >out 2>err || fail "in-place write failed: $(cat err)"
+  same ro/existing.css expected.css
+  "${as[@]}" "$BIN" roundtrip "$EX/report.css" -o ro/new.css >out 2>err && fail "a file was made in a read-only directory"
+  stderr_starts "cssfilter: ro/new.css: cannot create a file next to it: Permission denied"
+  [ ! -e ro/new.css ] || fail "ro/new.css exists"
+  [ -z "$(ls -A ro | grep -v existing.css)" ] || fail "files left in ro: $(ls -A ro)"
+  chmod 755 ro
+}
+
+# ---- encodings -------------------------------------------------------------------
+
+# UTF-8, with or without a byte-order mark, reaches the filter as UTF-16: the
+# names keep their letters, the table stays aligned, the CSS comes out as
+# UTF-8; cp1252 gives the filter's own bytes; --newline lf drops the CRs.
+case_utf8_sheets() {
+  run 0 import "$DATA/utf8.css"
+  golden import_utf8.txt
+  contains out ".ünï"
+  run 0 import "$DATA/utf8-bom.css"
+  same out "$GOLDEN/import_utf8.txt"
+  run 0 roundtrip "$DATA/utf8.css"
+  golden roundtrip_utf8.css
+  contains out ".ünï {"
+  contains out "h2.café {"
+  iconv -f utf-8 -t utf-8 out >/dev/null || fail "the CSS is not UTF-8"
+  run 0 roundtrip "$DATA/utf8-bom.css"
+  same out "$GOLDEN/roundtrip_utf8.css"
+  run 0 roundtrip "$DATA/utf8.css" --output-encoding cp1252
+  iconv -f cp1252 -t utf-8 out >as_utf8.css
+  same as_utf8.css "$GOLDEN/roundtrip_utf8.css"
+  run 0 roundtrip "$DATA/utf8.css" --newline lf
+  tr -d '\r' <"$GOLDEN/roundtrip_utf8.css" >lf.css
+  same out lf.css
+  # Forced Windows-1252: each UTF-8 byte is a character of its own.
+  run 0 import "$DATA/utf8.css" --input-encoding cp1252
+  contains out ".Ã¼nÃ¯"
+  # Windows-1252 text that is not UTF-8 stays Windows-1252.
+  printf '.caf\xe9 { color: red }\n' >latin.css
+  run 0 roundtrip latin.css
+  contains out ".café {"
+  run 0 roundtrip latin.css --input-encoding utf-8
+  lacks out ".café {"
+  # Columns are counted in characters: "kind" stands in one column on
+  # every line of the table.
+  run 0 import "$DATA/utf8.css"
+  local columns
+  columns=$(sed -n '2,$p' out | while IFS= read -r line; do
+    prefix=${line%%paragraph*}
+    [ "$prefix" = "$line" ] && prefix=${line%%kind*}
+    echo ${#prefix}
+  done | sort -u | wc -l)
+  [ "$columns" -eq 1 ] || fail "the kind column is not aligned: $(cat out)"
+}
+
+# ---- several inputs ---------------------------------------------------------------
+
+# Several inputs: one output each under -d, a failure reported while the
+# others go on, the exit status saying so, and the same bytes and messages
+# for any number of threads.
+case_batch() {
+  cp "$EX/report.css" "$EX/letter.css" "$EX/tables.css" "$DATA/selectors.css" .
+  : >empty.css
+  local inputs=(report.css empty.css letter.css selectors.css tables.css missing.css)
+  local jobs
+  for jobs in 1 4; do
+    mkdir out$jobs
+    run 1 roundtrip "${inputs[@]}" -d out$jobs -j $jobs
+    cp err err$jobs
+    [ "$(ls out$jobs | tr '\n' ' ')" = "letter.css report.css selectors.css tables.css " ] ||
+      fail "outputs under -j $jobs: $(ls out$jobs)"
+    run 1 roundtrip "${inputs[@]}" -j $jobs
+    cp out joined$jobs
+    cp err joinederr$jobs
+  done
+  same out1/report.css "$GOLDEN/roundtrip_report.css"
+  same out1/tables.css "$GOLDEN/roundtrip_tables.css"
+  for f in report letter selectors tables; do same out1/$f.css out4/$f.css; done
+  same err1 err4
+  same joined1 joined4
+  same joinederr1 err1
+  cat out1/report.css out1/letter.css out1/selectors.css out1/tables.css >expected_joined
+  same joined1 expected_joined
+  contains err1 "cssfilter: empty.css: is empty"
+  contains err1 "cssfilter: missing.css: cannot open: No such file or directory"
+  [ "$(tail -1 err1)" = "cssfilter: 2 of 6 inputs failed" ] || fail "last message: $(tail -1 err1)"
+  # All succeed: status 0.  Import and dump name their outputs by format.
+  mkdir imp
+  run 0 import report.css letter.css -d imp --format json
+  [ "$(ls imp | tr '\n' ' ')" = "letter.json report.json " ] || fail "import outputs: $(ls imp)"
+  run 0 import report.css --format json
+  same imp/report.json out
+  # Two inputs that would write the same output are refused before anything runs.
+  mkdir sub
+  cp report.css sub/
+  run 2 roundtrip report.css sub/report.css -d imp
+  stderr_starts "cssfilter: sub/report.css and report.css would both be written to imp/report.css"
+}
+
+# ---- messages ------------------------------------------------------------------
+
+# Each input is recognised for what it is before it is used.
+case_messages_name_the_input_kind() {
+  run 1 export "$EX/report.css"
+  stderr_is "cssfilter: $EX/report.css: is CSS text, not a host block (import or roundtrip take style sheets)"
+  run 1 dump "$EX/report.css"
+  stderr_is "cssfilter: $EX/report.css: is CSS text, not a host block (import or roundtrip take style sheets)"
+  run 1 dump "$EX/styles.json"
+  stderr_is "cssfilter: $EX/styles.json: is a JSON style list, not a host block (export --block FILE builds the block)"
+  : >empty.bin
+  run 1 dump empty.bin
+  stderr_is "cssfilter: empty.bin: is empty, not a host block"
+  : >empty.css
+  run 1 import empty.css
+  stderr_is "cssfilter: empty.css: is empty: a style sheet with no rules"
+  printf '/* no rules at all */\n\n<!-- -->\n/* unterminated' >comment.css
+  for c in import roundtrip; do
+    run 1 $c comment.css
+    stderr_is "cssfilter: comment.css: holds no rules, only blanks and comments"
+  done
+  { printf '\xff\xfe'; printf '/* c */ ' | iconv -t UTF-16LE; } >comment16.css
+  run 1 import comment16.css
+  stderr_is "cssfilter: comment16.css: holds no rules, only blanks and comments"
+  run 0 export "$EX/styles.json" --block doc.bin
+  run 1 import doc.bin
+  stderr_is "cssfilter: doc.bin: is a binary file, not CSS text (dump shows what a host block holds)"
+  run 1 roundtrip "$EX/styles.json"
+  stderr_is "cssfilter: $EX/styles.json: is a JSON style list, not CSS text (export turns it into CSS)"
+  # Usage errors in lower case, without parser type labels.
+  run 2 import "$EX/report.css" --format
+  stderr_starts "cssfilter: --format: needs a value (table|json)"
+  run 2 roundtrip "$EX/report.css" -j 0
+  stderr_starts "cssfilter: --jobs: value 0 not in range 1 to 1024"
+  local h
+  for h in import export dump roundtrip info; do
+    run 0 $h --help
+    lacks out "TEXT"
+    lacks out "INT"
+  done
+}
+
 # ---- info, help, version -------------------------------------------------------
 
 case_info() {
@@ -281,14 +564,9 @@ case_error_style_list() {
 
 # Every status the filter can return, by name and number, naming the file.
 case_error_filter_statuses() {
-  : >empty.css
-  run 1 import empty.css
-  stderr_is "cssfilter: empty.css: import failed: bad input (1)"
-  printf '/* no rules at all */\n' >comment.css
-  run 1 import comment.css
-  stderr_is "cssfilter: comment.css: import failed: conversion failed (9)"
-  run 1 roundtrip comment.css
-  stderr_is "cssfilter: comment.css: import failed: conversion failed (9)"
+  printf '@media print { }\n' >atrule.css
+  run 1 import atrule.css
+  stderr_is "cssfilter: atrule.css: import failed: conversion failed (9): the sheet holds no rule the filter could read"
   run 1 --fail-memory-after 0 import "$EX/report.css"
   stderr_is "cssfilter: $EX/report.css: import failed: out of memory (3)"
   printf '{"version": 899, "styles": [{"name": "a"}]}' >old.json
@@ -298,30 +576,34 @@ case_error_filter_statuses() {
   run 1 export new.json
   stderr_is "cssfilter: new.json: export failed: version too new (10)"
   printf '[{"name": "ok"}, {"name": "A/B"}]' >name.json
-  run 1 export name.json
-  stderr_is "cssfilter: name.json: export failed: bad style name (11)"
+  run 1 export name.json --strict
+  stderr_is 'cssfilter: name.json: export failed: bad style name (11): style 2 ("A/B") holds "/"'
   stdout_empty
-  # A device cannot be cut to length: the filter's output fails.
-  run 1 export "$EX/styles.json" -o /dev/full
-  stderr_is "cssfilter: $EX/styles.json: export failed: output failed (5)"
+  # A device is written as it is, and a full one says so.
+  run 1 export "$EX/styles.json" --output-encoding cp1252 -o /dev/full
+  stderr_is "cssfilter: /dev/full: cannot write: No space left on device"
 }
 
 # A failed export leaves no file: neither a new one nor a temporary one, and
 # an existing target keeps its contents.
 case_error_export_writes_nothing_on_failure() {
   printf '[{"name": "Title"}, {"name": "a@b"}]' >name.json
-  run 1 export name.json -o new.css
-  [ ! -e new.css ] || fail "new.css was created"
+  for encoding in utf-8 cp1252; do
+    run 1 export name.json --strict --output-encoding $encoding -o new.css
+    [ ! -e new.css ] || fail "new.css was created"
+  done
   printf 'keep me\n' >old.css
-  run 1 export name.json -o old.css
+  run 1 export name.json --strict --output-encoding cp1252 -o old.css
   [ "$(cat old.css)" = "keep me" ] || fail "old.css was changed"
   no_leftovers
-  run 1 export name.json -o no/such/dir/x.css
+  run 1 export name.json --strict -o no/such/dir/x.css
+  stderr_starts "cssfilter: name.json: export failed: bad style name (11)"
+  run 1 export "$EX/styles.json" -o no/such/dir/x.css
   stderr_starts "cssfilter: no/such/dir/x.css: cannot create a file next to it: "
 }
 
 case_error_export_of_a_style_block() {
-  run 0 import "$EX/letter.css" -o letter.bin
+  run 0 import "$EX/letter.css" --block letter.bin
   run 1 export letter.bin
   stderr_starts "cssfilter: letter.bin: is a HostStyleBlock"
 }
@@ -337,15 +619,15 @@ case_error_usage() {
   stderr_starts "cssfilter: --format: "
   run 2 export "$EX/styles.json" --dpi 0
   stderr_starts "cssfilter: --dpi: "
-  run 2 dump a b
-  stderr_starts "cssfilter: "
+  run 2 dump
+  stderr_starts "cssfilter: BLOCK is required"
 }
 
 # Damaged blocks are reported as malformed, naming the file.  (Every
 # truncation and corruption of both kinds of block is covered in-process by
 # cli_decoder_tests; here a sample goes through the whole tool.)
 case_error_malformed_blocks() {
-  run 0 import "$EX/tables.css" -o style.bin
+  run 0 import "$EX/tables.css" --block style.bin
   run 0 export "$EX/styles.json" --save-block doc.bin
   head -c 20 style.bin >short.bin
   run 1 dump short.bin
@@ -356,7 +638,7 @@ case_error_malformed_blocks() {
   for block in style.bin doc.bin; do
     local size n
     size=$(stat -c %s $block)
-    for ((n = 0; n < size; n += 97)); do
+    for ((n = 1; n < size; n += 97)); do
       head -c $n $block >cut.bin
       run 1 dump cut.bin --format json
       stderr_starts "cssfilter: cut.bin: malformed block: "

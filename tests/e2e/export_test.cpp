@@ -12,7 +12,7 @@
 #include "support/host_file.h"
 
 #if !defined(_WIN32)
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #endif
 
 namespace cssfilter::testing {

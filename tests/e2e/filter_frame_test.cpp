@@ -14,7 +14,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #endif
 
 namespace cssfilter::testing {

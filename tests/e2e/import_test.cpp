@@ -14,7 +14,7 @@
 #include "support/style_block_reader.h"
 
 #if !defined(_WIN32)
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #endif
 
 namespace cssfilter::testing {

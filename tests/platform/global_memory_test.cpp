@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #include "platform/posix/global_memory.h"
 #include "platform/win32.h"
 

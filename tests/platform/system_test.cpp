@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #include "platform/win32.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "cssfilter/host_memory.h"
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #include "platform/posix/global_memory.h"
 #include "platform/posix/win32_subset.h"
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "cssfilter/test_controls.h"
+#include "platform/test_controls.h"
 #include "platform/posix/win32_subset.h"
 
 namespace {

@@ -1,5 +1,6 @@
 /*
- * Controls for tests of libcssfilter.so.  They exist only in the Linux build;
+ * Controls for tests of libcssfilter.so (not installed: only the tests and the
+ * cssfilter tool use them).  They exist only in the Linux build;
  * cssfilter.dll has no such exports.
  */
 #ifndef CSSFILTER_TEST_CONTROLS_H
