@@ -26,12 +26,18 @@ add_library(cssfilter_objects OBJECT ${CSSFILTER_SOURCES} ${CSSFILTER_GENERATED_
 target_link_libraries(cssfilter_objects PRIVATE cssfilter_internal)
 
 add_library(cssfilter SHARED $<TARGET_OBJECTS:cssfilter_objects>)
-target_include_directories(cssfilter PUBLIC ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(cssfilter PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(cssfilter PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
 if(WIN32)
   # Exactly the three filter entry points are exported, by their plain names;
   # the runtime libraries are linked in so that the DLL needs only system DLLs.
-  target_sources(cssfilter PRIVATE ${PROJECT_SOURCE_DIR}/src/filter/cssfilter.def)
+  # The version resource carries the project's version (see cssfilter.rc).
+  target_sources(cssfilter PRIVATE ${PROJECT_SOURCE_DIR}/src/filter/cssfilter.def
+                                   ${PROJECT_SOURCE_DIR}/src/filter/cssfilter.rc)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/filter/cssfilter.rc APPEND PROPERTY COMPILE_DEFINITIONS
+    CSSFILTER_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} CSSFILTER_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    CSSFILTER_VERSION_PATCH=${PROJECT_VERSION_PATCH})
   set_target_properties(cssfilter PROPERTIES PREFIX "" OUTPUT_NAME cssfilter)
   target_link_options(cssfilter PRIVATE -static -Wl,--kill-at)
 else()

@@ -7,23 +7,12 @@
 #      end-to-end tests run under Wine against it;
 #   4. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
 #      CSSFILTER_FUZZ_SECONDS each (default 60).
-# Missing Debian packages are installed (as root, or through sudo).
+# Missing Debian packages are installed (tools/setup.sh: as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ python3 libgtest-dev googletest libbenchmark-dev gperf
-          clang libclang-rt-14-dev mingw-w64 wine wine64 libcli11-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The build's packages (tools/setup.sh) and those of the other stages.
+bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 
