@@ -271,10 +271,15 @@ case_export_leaves_out_refused_names() {
   stderr_is 'cssfilter: refused.bin: export failed: bad style name (11): style 2 ("Base/1") holds "/"'
 }
 
-# Every sheet of the shared corpus goes through, whatever names it holds.
+# Every sheet of the shared corpus (real framework style sheets, kept outside
+# the repository) goes through, whatever names it holds.  Without the corpus
+# the case is reported as skipped.
 case_roundtrip_corpus() {
   local corpus=${CSSFILTER_CORPUS:-$SRC/../shared/corpus}
-  ls "$corpus"/*.css >/dev/null 2>&1 || fail "no corpus at $corpus (set CSSFILTER_CORPUS)"
+  if ! ls "$corpus"/*.css >/dev/null 2>&1; then
+    echo "skipped: no corpus at $corpus (set CSSFILTER_CORPUS)"
+    exit 77
+  fi
   local sheet
   for sheet in "$corpus"/*.css; do
     run 0 roundtrip "$sheet"
