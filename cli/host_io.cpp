@@ -145,8 +145,17 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   }
 }
 
+// A target written in place is opened (and, if regular, cut) only when the
+// first bytes or the commit come, so that a failure before that leaves it
+// as it was.
 void OutputFile::openDirect(int flags) {
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
+  directFlags_ = flags;
+  direct_ = true;
+}
+
+void OutputFile::openPending() {
+  if (fd_ >= 0 || !direct_) return;
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | directFlags_, 0666);
   if (fd_ < 0) throw FileError(target_ + ": cannot open for writing: " + systemError(errno));
 }
 
@@ -156,6 +165,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
+  openPending();
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -168,6 +178,7 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 void OutputFile::commit() {
+  openPending();
   int fd = fd_;
   fd_ = -1;
   if (ownsFd_ && ::close(fd) != 0)
@@ -210,14 +221,14 @@ Bytes GlobalBlock::bytes(std::optional<std::size_t> limit) const {
   return Bytes(lock.address(), lock.address() + size);
 }
 
-namespace {
-
 bool hasUtf16Mark(std::span<const std::uint8_t> b) {
   return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
 }
 bool hasUtf8Mark(std::span<const std::uint8_t> b) {
   return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
 }
+
+namespace {
 
 // UTF-8 bytes (a byte-order mark left out) as UTF-16LE with a byte-order
 // mark and a terminating zero character.

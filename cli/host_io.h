@@ -59,6 +59,7 @@ class OutputFile {
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
 
+  // The descriptor of a fresh file (isFreshFile()) or of standard output.
   int fd() const { return fd_; }
   // True when the bytes go to a fresh temporary file: a file the filter may
   // write in file mode (it sets the file's end, which a pipe or a device
@@ -69,10 +70,13 @@ class OutputFile {
 
  private:
   void openDirect(int flags);
+  void openPending();
 
   std::string target_;
   std::string temp_;  // empty when writing the target directly
   int fd_ = -1;
+  bool direct_ = false;  // written in place, opened by the first write or commit
+  int directFlags_ = 0;
   bool ownsFd_ = true;
   bool committed_ = false;
 };
@@ -101,6 +105,10 @@ class GlobalBlock {
  private:
   HGLOBAL handle_ = nullptr;
 };
+
+// A UTF-16 byte-order mark (either order) or a UTF-8 one at the start.
+bool hasUtf16Mark(std::span<const std::uint8_t> bytes);
+bool hasUtf8Mark(std::span<const std::uint8_t> bytes);
 
 // How a CSS file's bytes are read.  Auto: a UTF-16 byte-order mark (either
 // order) hands the text over as it is; a UTF-8 byte-order mark, or valid

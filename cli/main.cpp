@@ -80,10 +80,6 @@ Json parseJsonFile(const std::string &name, const Bytes &bytes) {
 
 // ---- what an input file is ------------------------------------------------------
 
-bool hasUtf8Mark(const Bytes &b) { return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
-bool hasUtf16Mark(const Bytes &b) {
-  return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
-}
 bool holdsZeroByte(const Bytes &b) { return std::find(b.begin(), b.end(), std::uint8_t{0}) != b.end(); }
 
 // A JSON style list begins (after blanks) with "{" or "[".  A raw block can

@@ -597,6 +597,13 @@ case_error_export_writes_nothing_on_failure() {
     run 1 export name.json --strict --output-encoding $encoding -o new.css
     [ ! -e new.css ] || fail "new.css was created"
   done
+  # Through a symbolic link (written in place) the target is not even cut.
+  printf 'keep me\n' >linked.css
+  ln -s linked.css link.css
+  for encoding in utf-8 cp1252; do
+    run 1 export name.json --strict --output-encoding $encoding -o link.css
+    [ "$(cat linked.css)" = "keep me" ] || fail "the file behind link.css was changed"
+  done
   printf 'keep me\n' >old.css
   run 1 export name.json --strict --output-encoding cp1252 -o old.css
   [ "$(cat old.css)" = "keep me" ] || fail "old.css was changed"
