@@ -299,10 +299,10 @@ case_standard_streams_and_output_option() {
   run 0 roundtrip "$EX/report.css" -o -
   same out expected.css
   [ ! -e ./- ] || fail 'a file named "-" was written'
+  run 0 export "$EX/styles.json" --block doc.bin
   local c
-  for c in "import $EX/tables.css" "import $EX/tables.css --format json" "dump $EX/../tests/cli/golden/info.txt" \
+  for c in "import $EX/tables.css" "import $EX/tables.css --format json" "dump doc.bin" \
            "roundtrip $EX/letter.css" "export $EX/styles.json" "info"; do
-    case $c in dump*) run 0 export "$EX/styles.json" --block doc.bin; c="dump doc.bin" ;; esac
     run 0 $c
     cp out printed
     run 0 $c -o written

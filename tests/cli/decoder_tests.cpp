@@ -186,3 +186,47 @@ TEST(CliBuilder, HostRecordFromImport) {
   ASSERT_EQ(again.subRecords.size(), 1u);
   EXPECT_EQ(again.subRecords[0].name, "display");
 }
+
+// What the import is handed for each kind of file: UTF-8 is recognised only
+// when it is well-formed, and then arrives as UTF-16LE with a mark.
+TEST(ImportText, EncodingIsRecognisedOnlyForWellFormedUtf8) {
+  struct Case {
+    const char *bytes;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"p { color: red }", false},        // ASCII: handed over as it is
+      {"\xEF\xBB\xBFp {}", true},         // a UTF-8 mark, even before ASCII
+      {".\xC3\xBC {}", true},             // two-byte sequence
+      {".\xE2\x82\xAC {}", true},         // three-byte sequence (the euro sign)
+      {".\xF0\x9F\x98\x80 {}", true},     // four-byte sequence
+      {".caf\xE9 {}", false},             // Windows-1252 e acute
+      {".\xC0\xAF {}", false},            // overlong "/"
+      {".\xED\xA0\x80 {}", false},        // an encoded surrogate
+      {".\xF4\x90\x80\x80 {}", false},    // past U+10FFFF
+      {".\xE2\x82 {}", false},            // cut short
+      {".\xEF\xBF\xBD {}", true},         // a real U+FFFD
+  };
+  for (const Case &c : cases) {
+    std::string in = c.bytes;
+    Bytes text = importText(Bytes(in.begin(), in.end()));
+    SCOPED_TRACE(in);
+    if (c.utf8) {
+      ASSERT_GE(text.size(), 4u);
+      EXPECT_EQ(text[0], 0xFF);
+      EXPECT_EQ(text[1], 0xFE);
+      EXPECT_EQ(text.size() % 2, 0u);
+      EXPECT_EQ(text[text.size() - 1], 0);
+      EXPECT_EQ(text[text.size() - 2], 0);
+    } else {
+      ASSERT_GE(text.size(), in.size());
+      EXPECT_EQ(std::string(text.begin(), text.begin() + in.size()), in);
+      EXPECT_EQ(text[in.size()], 0);
+    }
+  }
+  // A UTF-8 mark is dropped, not handed over as a character; the
+  // four-byte character becomes a surrogate pair.
+  std::string marked = "\xEF\xBB\xBF.\xF0\x9F\x98\x80";
+  Bytes text = importText(Bytes(marked.begin(), marked.end()));
+  EXPECT_EQ(text, (Bytes{0xFF, 0xFE, '.', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}));
+}
