@@ -354,6 +354,12 @@ case_output_targets() {
   run 0 roundtrip "$EX/report.css" -o out-link
   [ -L out-link ] || fail "the link to /dev/stdout was replaced"
   same out expected.css
+  # /dev/stdout itself, standard output being a regular file.
+  local kind
+  kind=$(stat -c %F /dev/stdout)
+  run 0 roundtrip "$EX/report.css" -o /dev/stdout
+  [ "$(stat -c %F /dev/stdout)" = "$kind" ] || fail "/dev/stdout became a $(stat -c %F /dev/stdout)"
+  same out expected.css
   # A dangling link creates the file it names.
   ln -s made.css dangling.css
   run 0 roundtrip "$EX/report.css" -o dangling.css
