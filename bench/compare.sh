@@ -8,14 +8,14 @@
 #
 #   bench/compare.sh [-r REPEAT] [-b BUILD_DIR] [FILE...]
 #
-# Defaults: REPEAT 20, BUILD_DIR build/linux-dev (configure and build it with
-# the linux-dev preset), the .css files of $CSSFILTER_CORPUS or
+# Defaults: REPEAT 20, BUILD_DIR build/linux-bench (configure and build it with
+# the linux-bench preset), the .css files of $CSSFILTER_CORPUS or
 # ../shared/corpus.  The peer is built by bench/peers/build.sh when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 repeat=20
-build=$root/build/linux-dev
+build=$root/build/linux-bench
 while getopts r:b: option; do
   case $option in
     r) repeat=$OPTARG ;;
@@ -31,7 +31,7 @@ fi
 ours=$build/bench/import_files
 peer=$root/build/peers/cssparser-peer
 if [ ! -x "$ours" ]; then
-  echo "compare.sh: $ours is missing (cmake --preset linux-dev && cmake --build --preset linux-dev)" >&2
+  echo "compare.sh: $ours is missing (cmake --preset linux-bench && cmake --build --preset linux-bench)" >&2
   exit 1
 fi
 [ -x "$peer" ] || "$here/peers/build.sh" >/dev/null
@@ -48,12 +48,12 @@ awk -F '\t' '
   $1 == "ours" { bytes[$2] = $3; ours[$2] = $4; order[++files] = $2 }
   $1 == "peer" { peer[$2] = $4 }
   END {
-    printf "%-24s %10s %12s %12s %8s\n", "file", "bytes", "ours MB/s", "peer MB/s", "ratio"
+    printf "%-24s %10s %12s %12s %10s\n", "file", "bytes", "ours MB/s", "peer MB/s", "ours/peer"
     for (i = 1; i <= files; ++i) {
       f = order[i]; b = bytes[f]
-      printf "%-24s %10d %12.1f %12.1f %8.3f\n", name(f), b, b / ours[f] / 1e6, b / peer[f] / 1e6, peer[f] / ours[f]
+      printf "%-24s %10d %12.1f %12.1f %10.3f\n", name(f), b, b / ours[f] / 1e6, b / peer[f] / 1e6, peer[f] / ours[f]
       totalBytes += b; totalOurs += ours[f]; totalPeer += peer[f]
     }
-    printf "%-24s %10d %12.1f %12.1f %8.3f\n", "overall", totalBytes, totalBytes / totalOurs / 1e6,
+    printf "%-24s %10d %12.1f %12.1f %10.3f\n", "overall", totalBytes, totalBytes / totalOurs / 1e6,
            totalBytes / totalPeer / 1e6, totalPeer / totalOurs
   }' "$results"

@@ -36,7 +36,7 @@ bool importOnce(benchmark::State& state, const std::string& css) {
 
 void perItem(benchmark::State& state, std::size_t items, const char* name) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
-  state.counters[name] = benchmark::Counter(static_cast<double>(items) * 1e-9,
+  state.counters[name] = benchmark::Counter(static_cast<double>(items) * 1e-6,
                                             benchmark::Counter::kIsIterationInvariantRate |
                                                 benchmark::Counter::kInvert);
 }
@@ -70,7 +70,7 @@ void BM_ImportDistinctSelectors(benchmark::State& state) {
   const std::string css = generatedSheet(count, count);
   for (auto _ : state)
     if (!importOnce(state, css)) break;
-  perItem(state, count, "ns_per_selector");
+  perItem(state, count, "us_per_selector");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
 }
 BENCHMARK(BM_ImportDistinctSelectors)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -80,7 +80,7 @@ void BM_ImportRulesOver1000Selectors(benchmark::State& state) {
   const std::string css = generatedSheet(rules, 1000);
   for (auto _ : state)
     if (!importOnce(state, css)) break;
-  perItem(state, rules, "ns_per_rule");
+  perItem(state, rules, "us_per_rule");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
 }
 BENCHMARK(BM_ImportRulesOver1000Selectors)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
@@ -99,7 +99,7 @@ void BM_ExportMemory(benchmark::State& state) {
   }
   GlobalFree(block);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
-  perItem(state, count, "ns_per_style");
+  perItem(state, count, "us_per_style");
   state.counters["css_bytes"] = length;
 }
 BENCHMARK(BM_ExportMemory)->Arg(1000)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
