@@ -65,25 +65,26 @@ void BM_ImportFixedCost(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportFixedCost)->Unit(benchmark::kMicrosecond);
 
-void BM_ImportDistinctSelectors(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const std::string css = generatedSheet(count, count);
-  for (auto _ : state)
-    if (!importOnce(state, css)) break;
-  perItem(state, count, "us_per_selector");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
-}
-BENCHMARK(BM_ImportDistinctSelectors)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-void BM_ImportRulesOver1000Selectors(benchmark::State& state) {
+// A generated sheet of `rules` rules over `selectors` distinct selector
+// texts: with as many selectors as rules, the cost per selector; with 1,000
+// selectors, the cost per rule as the rules of one selector pile up.
+void BM_ImportGenerated(benchmark::State& state) {
   const auto rules = static_cast<std::size_t>(state.range(0));
-  const std::string css = generatedSheet(rules, 1000);
+  const std::string css = generatedSheet(rules, static_cast<std::size_t>(state.range(1)));
   for (auto _ : state)
     if (!importOnce(state, css)) break;
   perItem(state, rules, "us_per_rule");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
 }
-BENCHMARK(BM_ImportRulesOver1000Selectors)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportGenerated)
+    ->ArgNames({"rules", "selectors"})
+    ->Args({2000, 2000})
+    ->Args({20000, 20000})
+    ->Args({200000, 200000})
+    ->Args({2000, 1000})
+    ->Args({20000, 1000})
+    ->Args({200000, 1000})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ExportMemory(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
