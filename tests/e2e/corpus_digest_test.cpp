@@ -93,10 +93,15 @@ Outcome convert(const std::string& css) {
   out.blockDigest = fnv1a(view.bytes.data(), view.bytes.size());
 
   DocumentBuilder document;
+  std::size_t handedBack = 0;
   for (const StyleRecordView& record : view.records) {
     const std::u16string name = record.name();
-    if (name.find_first_of(u"#{}/@\\") == std::u16string::npos) document.add(hostRecord(record));
+    if (name.find_first_of(u"#{}/@\\") != std::u16string::npos) continue;
+    document.add(hostRecord(record));
+    ++handedBack;
   }
+  // The document's record count is a 16-bit field.
+  if (handedBack > 0xFFFF) ADD_FAILURE() << handedBack << " records do not fit one host document";
   HGLOBAL host = toGlobal(document.bytes());
   HGLOBAL text = nullptr;
   std::uint32_t length = 0;
