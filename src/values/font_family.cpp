@@ -67,18 +67,14 @@ void appendCodePoint(std::string& out, std::uint32_t codePoint) {
   if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
     codePoint = 0xFFFD;
   }
-  WCHAR units[2];
-  int count = 1;
+  // No ANSI code page holds a character beyond the first plane.
   if (codePoint > 0xFFFF) {
-    codePoint -= 0x10000;
-    units[0] = static_cast<WCHAR>(0xD800 + (codePoint >> 10));
-    units[1] = static_cast<WCHAR>(0xDC00 + (codePoint & 0x3FF));
-    count = 2;
-  } else {
-    units[0] = static_cast<WCHAR>(codePoint);
+    out.push_back('?');
+    return;
   }
+  const WCHAR unit = static_cast<WCHAR>(codePoint);
   char bytes[8];
-  const int written = wideToAnsi(CP_ACP, units, count, bytes, sizeof bytes);
+  const int written = wideToAnsi(CP_ACP, &unit, 1, bytes, sizeof bytes);
   if (written > 0) {
     out.append(bytes, static_cast<std::size_t>(written));
   } else {
