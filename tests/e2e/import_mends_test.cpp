@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
+#include "support/corpus.h"
 #include "support/document_builder.h"
 #include "support/host_file.h"
 #include "support/style_block_reader.h"
@@ -279,15 +277,6 @@ TEST(ImportMends, FaceEscapesAreDecodedLast) {
   });
 }
 
-namespace fs = std::filesystem;
-
-fs::path corpusDir() {
-  // This file is tests/e2e/ of the repository; the corpus sits in
-  // ../shared/corpus beside the repository.
-  return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "shared" /
-         "corpus";
-}
-
 // A face name holds at most 32 bytes, so a marker that reached it may be cut:
 // the word "important", or a cut face ending in the start of " important".
 bool holdsPriorityWord(std::string face) {
@@ -304,16 +293,11 @@ bool holdsPriorityWord(std::string face) {
 }
 
 TEST(ImportMends, CorpusNamesAndFacesAreClean) {
-  const fs::path dir = corpusDir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir.string();
-  int sheets = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".css") continue;
-    SCOPED_TRACE(entry.path().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const StyleBlockView view = importText(text.str().c_str());
+  const std::vector<CorpusSheet> sheets = corpusSheets();
+  if (sheets.empty()) GTEST_SKIP() << "no corpus at " << corpusDirectory();
+  for (const CorpusSheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.path);
+    const StyleBlockView view = importText(sheet.text.c_str());
     EXPECT_GT(view.count, 0u);
     for (const StyleRecordView& record : view.records) {
       const std::u16string name = record.name();
@@ -325,9 +309,7 @@ TEST(ImportMends, CorpusNamesAndFacesAreClean) {
       }
       EXPECT_FALSE(holdsPriorityWord(face)) << record.asciiName() << ": " << face;
     }
-    ++sheets;
   }
-  if (sheets == 0) GTEST_SKIP() << "no .css files in " << dir.string();
 }
 
 }  // namespace
