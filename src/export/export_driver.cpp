@@ -138,8 +138,7 @@ std::string selectorTextFor(Bytes record) {
     const int bytes = wideToAnsi(CP_ACP, wide.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
     text.resize(static_cast<std::size_t>(bytes));
-    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) !=
-        bytes) {
+    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) != bytes) {
       fail(ConversionFailed);
     }
   }

@@ -81,8 +81,7 @@ void ImportContext::decodeInput() {
     // characters and the terminating zero.  Text whose characters need more
     // bytes than that does not convert.
     ansiText.assign(static_cast<std::size_t>(n), '\0');
-    const int converted =
-        wideToAnsi(CP_ACP, wide + 1, n, ansiText.data(), n);
+    const int converted = wideToAnsi(CP_ACP, wide + 1, n, ansiText.data(), n);
     if (converted == 0) fail(BadInput);
     cssText = ansiText.data();
   } else if (IsBadStringPtrA(static_cast<LPCSTR>(cssText), static_cast<UINT_PTR>(-1))) {

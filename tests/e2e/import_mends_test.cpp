@@ -277,6 +277,48 @@ TEST(ImportMends, FaceEscapesAreDecodedLast) {
   });
 }
 
+// A face as the export writes it: every byte other than ASCII letters and
+// digits, space, "-", "." and 0x80-0xFF as a hexadecimal escape.
+std::string escapedFace(const std::string& face) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : face) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+        c == '-' || c == '.' || c >= 0x80) {
+      out.push_back(ch);
+      continue;
+    }
+    out += '\\';
+    if (c >= 0x10) out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+    out += ' ';
+  }
+  return out;
+}
+
+TEST(ImportMends, HostileFacesWrittenAsEscapesComeBackByteForByte) {
+  const std::string faces[] = {
+      "A}p{font-weight:bold}", "A';font-weight:bold;x:'", "A/*", "B*/", "x<!--y-->",
+      "a\"b'c", "back\\slash", "semi;colon", "com,ma", "under_score", "A; B",
+      std::string("ctl\x01\x1f\x7f", 6), "y\xff\xe9", "#top", "@media",
+  };
+  for (const std::string& face : faces) {
+    const std::string css =
+        "p { font-family: '" + escapedFace(face) + "', serif } q { font-weight: bold }";
+    const StyleBlockView view = importText(css.c_str());
+    ASSERT_EQ(2u, view.count) << css;
+    std::string stored;
+    for (std::size_t i = 28; i < 60 && view.records[0].u8(i) != 0; ++i) {
+      stored.push_back(static_cast<char>(view.records[0].u8(i)));
+    }
+    EXPECT_EQ(face, stored) << css;
+    EXPECT_EQ("q", view.records[1].asciiName());
+    EXPECT_EQ("kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000",
+              dumpRecord(view.records[1]));
+  }
+}
+
 // A face name holds at most 32 bytes, so a marker that reached it may be cut:
 // the word "important", or a cut face ending in the start of " important".
 bool holdsPriorityWord(std::string face) {
