@@ -107,7 +107,7 @@ TEST(ExportText, BadStyleNameWritesNothing) {
   file.seek(4);
   const Exported written = exportToFile(bytes, file);
   EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, written.status);
-  EXPECT_EQ("kept", written.text);
+  EXPECT_EQ("kept|cut", written.text) << "a failed export leaves the file as it was";
   EXPECT_EQ(bytes, written.blockAfter);
 }
 
