@@ -10,6 +10,7 @@
 #include "filter/export_context.h"
 #include "filter/filter_error.h"
 #include "platform/win32.h"
+#include "values/ansi_text.h"
 
 namespace cssfilter {
 
@@ -134,10 +135,10 @@ std::string selectorTextFor(Bytes record) {
   if (!name.empty()) {
     std::vector<WCHAR> wide(name.begin(), name.end());
     const int units = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    const int bytes = wideToAnsi(CP_ACP, wide.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
     text.resize(static_cast<std::size_t>(bytes));
-    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr) !=
+    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) !=
         bytes) {
       fail(ConversionFailed);
     }
