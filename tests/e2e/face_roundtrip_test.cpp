@@ -68,9 +68,8 @@ TEST_P(FaceRoundTrip, ExportThenImportGivesTheSameFaceAndRecords) {
   EXPECT_EQ(dumpRecord(plain.records[1]), dumpRecord(back.records[2])) << c.what;
 }
 
-// Disabled until the import decodes escaped faces.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Faces, FaceRoundTrip,
+    Faces, FaceRoundTrip,
     ::testing::Values(HostileFace{"rule injection", "A}p{font-weight:bold}"},
                       HostileFace{"declaration injection", "A';font-weight:bold;x:'"},
                       HostileFace{"comment opener", "A/*"},
