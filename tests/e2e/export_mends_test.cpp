@@ -20,6 +20,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "cssfilter/test_controls.h"
 #endif
 
@@ -236,6 +240,34 @@ TEST(FileModeFailure, EveryMemoryStepCanFail) {
   EXPECT_GE(failures, 1) << "locking the host block is a step";
   EXPECT_EQ(bytes, fromGlobal(block));
   GlobalFree(block);
+}
+// A write that fails once the file has been cut still fails the export
+// (status 5); the file then holds the cut content and the batches that went
+// out before.  The failure comes from a file-size limit.
+TEST(FileModeFailure, AFailedWriteIsOutputFailed) {
+  DocumentBuilder document;
+  for (int i = 0; i < 1000; ++i) document.add(strong());  // 34,000 bytes of text
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += kStrong;
+  HostFile file;
+  file.write(kFileBefore);
+  file.seek(3);
+
+  rlimit previous{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &previous));
+  rlimit limited = previous;
+  limited.rlim_cur = 20000;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  const Exported run = exportToFile(document.bytes(), file);
+  std::signal(SIGXFSZ, handler);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &previous));
+
+  EXPECT_EQ(CSSFILTER_OUTPUT_FAILED, run.status);
+  EXPECT_EQ(0xDEADBEEFu, run.length);
+  ASSERT_GE(run.text.size(), 3u + 6000u) << "the first batches went out";
+  ASSERT_LE(run.text.size(), 20000u);
+  EXPECT_EQ("012" + text.substr(0, run.text.size() - 3), run.text);
 }
 #endif
 
