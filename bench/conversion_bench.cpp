@@ -1,105 +1,128 @@
-// Throughput of the two conversions through the exported functions:
-// QM_Import on real-world style sheets (bytes per second) and on sheets of
-// 1,000 to 100,000 distinct selectors (selectors per second, which must stay
-// flat), and QM_Export on documents of 1,000 to 50,000 styles.
+// Throughput and cost of the two conversions through the exported functions:
+//  - QM_Import on each sheet of the shared corpus and on all of it (bytes
+//    per second);
+//  - the fixed cost of one call on a small sheet;
+//  - the cost per selector at 2,000 to 200,000 distinct selectors, and per
+//    rule when 2,000 to 200,000 rules share 1,000 selectors (both must stay
+//    flat);
+//  - QM_Export in memory mode at 1,000 to 65,535 styles (bytes of CSS
+//    written per second, and the cost per style).
+// Each import includes freeing the result block, as a host would.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_sheets.h"
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
-#include "support/document_builder.h"
 
+namespace cssfilter::bench {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+void* const kMemoryMode = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
 
-void importOnce(benchmark::State& state, const std::string& css) {
+bool importOnce(benchmark::State& state, const std::string& css) {
   HGLOBAL block = nullptr;
-  const std::int16_t status = QM_Import(nullptr, nullptr, css.c_str(), &block, nullptr, nullptr);
-  if (status != 0) {
+  if (QM_Import(nullptr, nullptr, css.c_str(), &block, nullptr, nullptr) != 0) {
     state.SkipWithError("QM_Import failed");
-    return;
+    return false;
   }
   benchmark::DoNotOptimize(GlobalSize(block));
   GlobalFree(block);
+  return true;
 }
 
-void BM_ImportCorpusFile(benchmark::State& state, std::filesystem::path path) {
-  const std::string css = readFile(path);
-  for (auto _ : state) importOnce(state, css);
+void perItem(benchmark::State& state, std::size_t items, const char* name) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
+  state.counters[name] = benchmark::Counter(static_cast<double>(items) * 1e-6,
+                                            benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+}
+
+void BM_ImportCorpusFile(benchmark::State& state, const std::string& css) {
+  for (auto _ : state)
+    if (!importOnce(state, css)) break;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
 }
 
-std::string distinctSelectors(std::size_t count) {
-  std::string css;
-  for (std::size_t i = 0; i < count; ++i)
-    css += "p.c" + std::to_string(i) + " { font: bold 12pt Arial; margin: 1pt 2pt; color: #123456 }\n";
-  return css;
+// Every sheet of the corpus once per iteration: the overall rate.
+void BM_ImportCorpusAll(benchmark::State& state, const std::vector<std::string>& sheets) {
+  std::size_t bytes = 0;
+  for (const std::string& css : sheets) bytes += css.size();
+  for (auto _ : state)
+    for (const std::string& css : sheets)
+      if (!importOnce(state, css)) return;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_ImportDistinctSelectors(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const std::string css = distinctSelectors(count);
-  for (auto _ : state) importOnce(state, css);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+// The cost of a call that has almost nothing to convert.
+void BM_ImportFixedCost(benchmark::State& state) {
+  const std::string css = "p { color: red }\n";
+  for (auto _ : state)
+    if (!importOnce(state, css)) break;
 }
-BENCHMARK(BM_ImportDistinctSelectors)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFixedCost)->Unit(benchmark::kMicrosecond);
 
-void BM_ExportStyles(benchmark::State& state) {
-  using namespace cssfilter::testing;
+// A generated sheet of `rules` rules over `selectors` distinct selector
+// texts: with as many selectors as rules, the cost per selector; with 1,000
+// selectors, the cost per rule as the rules of one selector pile up.
+void BM_ImportGenerated(benchmark::State& state) {
+  const auto rules = static_cast<std::size_t>(state.range(0));
+  const std::string css = generatedSheet(rules, static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state)
+    if (!importOnce(state, css)) break;
+  perItem(state, rules, "us_per_rule");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * css.size()));
+}
+BENCHMARK(BM_ImportGenerated)
+    ->ArgNames({"rules", "selectors"})
+    ->Args({2000, 2000})
+    ->Args({20000, 20000})
+    ->Args({200000, 200000})
+    ->Args({2000, 1000})
+    ->Args({20000, 1000})
+    ->Args({200000, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExportMemory(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  DocumentBuilder document;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::u16string name = u"Style ";
-    for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
-    document.add(RecordBuilder(name, i % 2 == 0 ? 1 : 2)
-                     .basedOn(static_cast<std::uint16_t>(i % 7))
-                     .i16(10, -240)
-                     .i16(18, 700)
-                     .face("Times New Roman")
-                     .charFlags(0x7F));
-  }
-  HGLOBAL block = toGlobal(document.bytes());
+  HGLOBAL block = documentOfStyles(count);
   std::uint32_t length = 0;
   for (auto _ : state) {
     HGLOBAL text = nullptr;
-    if (QM_Export(block, reinterpret_cast<void*>(static_cast<std::intptr_t>(-1)), &text, nullptr, &length) != 0) {
+    if (QM_Export(block, kMemoryMode, &text, nullptr, &length) != 0) {
       state.SkipWithError("QM_Export failed");
       break;
     }
     GlobalFree(text);
   }
   GlobalFree(block);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+  perItem(state, count, "us_per_style");
   state.counters["css_bytes"] = length;
 }
-BENCHMARK(BM_ExportStyles)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMemory)->Arg(1000)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-// One benchmark per style sheet of the shared corpus, when it is there.
+// One benchmark per sheet of the corpus and one over all of it, when the
+// corpus is there.  The texts are read once, before any measurement.
 const bool corpusRegistered = [] {
-  const std::filesystem::path corpus =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
-    if (entry.path().extension() != ".css") continue;
-    benchmark::RegisterBenchmark(("BM_ImportCorpusFile/" + entry.path().filename().string()).c_str(),
-                                 BM_ImportCorpusFile, entry.path())
+  static std::vector<std::string> sheets;
+  const auto files = corpusFiles();
+  sheets.reserve(files.size());
+  for (const auto& path : files) {
+    sheets.push_back(readFile(path));
+    benchmark::RegisterBenchmark(("BM_ImportCorpusFile/" + path.filename().string()).c_str(),
+                                 BM_ImportCorpusFile, sheets.back())
         ->Unit(benchmark::kMillisecond);
   }
+  if (!sheets.empty())
+    benchmark::RegisterBenchmark("BM_ImportCorpusAll", BM_ImportCorpusAll, sheets)->Unit(benchmark::kMillisecond);
   return true;
 }();
 
 }  // namespace
+}  // namespace cssfilter::bench
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // Block bodies -> declarations.  A character filter rather than a grammar:
 // it keeps the bytes that can occur in the names and values the filter
-// understands and drops everything else, with no notion of strings, escapes,
-// functions or priorities.
+// understands and drops everything else, with no notion of strings or
+// functions.
 #pragma once
 
 #include <memory>
@@ -16,10 +16,14 @@ namespace cssfilter {
 // non-empty to dispatchProperty, in order.  Null for an empty body; the list
 // holds whatever the dispatch appended (possibly nothing).
 //
-// Names keep letters, digits, "-" and "*".  Values keep letters, digits and
-// # . - ( ) , " ' % /; each whitespace byte after the first kept byte becomes
-// one space (so a value may end in spaces, which addDeclaration removes).
-// A ";" ends a declaration even inside quotes, and a second ":" is dropped.
+// Names keep letters, digits, "-" and "*".  Values keep letters, digits,
+// bytes 0x80-0xFF and # . - ( ) , " ' % /; each whitespace byte after the
+// first kept byte becomes one space (so a value may end in spaces, which
+// addDeclaration removes).  A backslash stays in the value together with the
+// byte after it, whatever that is, except a ";".  A priority marker ("!",
+// optional whitespace, "important" in any case) ends the value; the rest of
+// the declaration is ignored.  A ";" ends a declaration even inside quotes,
+// and a second ":" is dropped.
 std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body);
 
 }  // namespace cssfilter

@@ -57,6 +57,17 @@ ValueId valueIdFromName(std::string_view text) {
   return entry != nullptr ? entry->id : 0;
 }
 
+ValueId valueIdIgnoringCase(std::string_view text) {
+  if (text.data() == nullptr || text.size() > kMaxKeywordLength) return 0;
+  char lowered[kMaxKeywordLength];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const KeywordEntry* entry = findKeyword(lowered, text.size());
+  return entry != nullptr ? entry->id : 0;
+}
+
 const std::array<const char*, 5> genericFamilyNames = {
     "serif", "sans-serif", "cursive", "fantasy", "monospace"};
 

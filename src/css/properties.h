@@ -45,6 +45,9 @@ const char* keywordNameFromId(int id);
 // The ValueId of a keyword, case-sensitive; 0 when the text is not a keyword.
 ValueId valueIdFromName(const char* text);
 ValueId valueIdFromName(std::string_view text);
+// The ValueId of a keyword written in any ASCII letter case; 0 when the
+// text is not a keyword.
+ValueId valueIdIgnoringCase(std::string_view text);
 
 // Indexed by position; other components rely on this order.
 extern const std::array<const char*, 5> genericFamilyNames;  // serif, sans-serif, ...

@@ -85,7 +85,7 @@ std::vector<std::string> splitValue(std::string_view value) {
 }
 
 bool isBorderStyle(std::string_view word) {
-  const ValueId k = valueIdFromName(std::string_view(ascii::lowered(word)));
+  const ValueId k = valueIdIgnoringCase(word);
   return k >= kw::None && k <= kw::Outset;
 }
 

@@ -68,9 +68,16 @@ void Scanner::readPrelude(bool& done) {
 }
 
 // Collects a block body up to the next "}" (or the end of the input, which
-// completes the block all the same).
+// completes the block all the same).  The block of an at-rule is skipped up
+// to its matching "}" instead, so that the rules nested in it neither become
+// rules of their own nor leave a "}" for the next prelude.
 void Scanner::readBlock() {
   tokenText_.clear();
+  if (state_ == InAtRule) {
+    skipAtRuleBlock();
+    state_ = BlockRead;
+    return;
+  }
   while (!atEnd() && current() != '}') {
     skipComments();
     if (atEnd() || current() == '}') break;
@@ -80,6 +87,25 @@ void Scanner::readBlock() {
   }
   state_ = BlockRead;
   if (!atEnd()) ++cursor_;
+}
+
+// Skips the body of an at-rule block and its closing "}", counting the "{"
+// and "}" nested in it (comments are skipped, their braces do not count).
+// A block left open runs to the end of the input.  Nothing is collected: the
+// driver drops the block anyway.
+void Scanner::skipAtRuleBlock() {
+  std::size_t depth = 1;
+  while (!atEnd()) {
+    skipComments();
+    if (atEnd()) break;
+    const unsigned char c = current();
+    ++cursor_;
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      break;
+    }
+  }
 }
 
 void Scanner::scanNext() {

@@ -2,9 +2,10 @@
 // "{") and block bodies (the text between "{" and the next "}"), skipping
 // comments, comment markers and at-rules.
 //
-// The scanner knows no strings, escapes, functions or nesting: quotes,
-// backslashes and parentheses are ordinary bytes, so a ";", "{" or "}" inside
-// a quoted string ends whatever is being read.  Control characters are dropped
+// The scanner knows no strings, escapes or functions: quotes, backslashes
+// and parentheses are ordinary bytes, so a ";", "{" or "}" inside a quoted
+// string ends whatever is being read.  The only nesting it follows is that of
+// an at-rule's block, which it skips whole.  Control characters are dropped
 // (not replaced), so a line break inside a prelude joins the words on both
 // sides of it.
 //
@@ -85,6 +86,7 @@ class Scanner {
 
   void readPrelude(bool& done);
   void readBlock();
+  void skipAtRuleBlock();
 
   std::vector<char> input_;  // without the terminating NUL
   std::size_t cursor_ = 0;

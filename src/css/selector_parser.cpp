@@ -1,14 +1,21 @@
 #include "css/selector_parser.h"
 
+#include <algorithm>
+
 #include "css/scanner.h"
 
 namespace cssfilter {
 
 namespace {
 
+// A piece of whitespace only (a trailing comma, "a , , b") names nothing and
+// adds no selector.
 void addPiece(SelectorList& list, std::string& piece) {
   normalizeSelector(piece);
-  list.push_back(createSelector(piece));
+  const bool blank = std::all_of(piece.begin(), piece.end(), [](char c) {
+    return ascii::isSpace(static_cast<unsigned char>(c));
+  });
+  if (!blank) list.push_back(createSelector(piece));
   piece.clear();
 }
 
@@ -28,7 +35,6 @@ std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude) {
       addPiece(*list, piece);
     }
   }
-  // A piece that was non-empty is used even when tidying empties it.
   if (!piece.empty()) addPiece(*list, piece);
   return list;
 }

@@ -12,9 +12,10 @@
 
 namespace cssfilter {
 
-// Splits a prelude at commas and makes one selector per non-empty piece, in
-// order.  Null for an empty prelude; the list may be empty (a prelude of
-// commas only).  Control characters are ignored.
+// Splits a prelude at commas and makes one selector per piece that holds
+// more than whitespace, in order.  Null for an empty prelude; the list may be
+// empty (a prelude of commas or spaces only).  Control characters are
+// ignored.
 std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude);
 
 // Tidies a piece in place; a piece of fewer than two bytes is left alone.

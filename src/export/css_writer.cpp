@@ -15,23 +15,22 @@ void append(ExportContext& context, const std::string& piece) {
 
 }  // namespace
 
-std::string cssStringBody(std::string_view text) {
+std::string escapedFace(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string body;
   body.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'' || c == '\\') {
-      body += '\\';
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || byte == ' ' || byte == '-' || byte == '.' || byte >= 0x80;
+    if (plain) {
       body += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      body += '\\';
-      if (byte >= 0x10) body += kHex[byte >> 4];
-      body += kHex[byte & 0xF];
-      body += ' ';
-    } else {
-      body += c;
+      continue;
     }
+    body += '\\';
+    if (byte >= 0x10) body += kHex[byte >> 4];
+    body += kHex[byte & 0xF];
+    body += ' ';
   }
   return body;
 }
@@ -51,7 +50,7 @@ void writeStylesheet(ExportContext& context, const Stylesheet& stylesheet) {
       piece += ": ";
       if (declaration->propertyId() == prop::FontFamily) {
         piece += '\'';
-        piece += cssStringBody(declaration->value());
+        piece += escapedFace(declaration->value());
         piece += '\'';
       } else {
         piece += declaration->value();

@@ -9,11 +9,13 @@ namespace cssfilter {
 class ExportContext;
 class Stylesheet;
 
-// The body of a single-quoted CSS string holding `text`: a single quote
-// becomes \' and a backslash \\; a control character (0x00-0x1F, 0x7F)
-// becomes its lower-case hexadecimal escape followed by one space ("\a ").
-// Every other byte is kept as it is.
-std::string cssStringBody(std::string_view text);
+// The body of a single-quoted CSS string holding the font face `text`, in
+// which no reader can see structure: ASCII letters, digits, space, "-", "."
+// and the code page's bytes 0x80-0xFF stay as they are; every other byte
+// becomes its lower-case hexadecimal escape followed by one space (";" is
+// "\3b ", "'" is "\27 ", "_" is "\5f ").  Quotes, backslashes, separators,
+// braces and comment marks are therefore never written as themselves.
+std::string escapedFace(std::string_view text);
 
 // Appends every rule of `stylesheet`, in order, to the context's buffer:
 //   selector {CR LF TAB property: value; ... CR LF } CR LF

@@ -10,6 +10,7 @@
 #include "filter/export_context.h"
 #include "filter/filter_error.h"
 #include "platform/win32.h"
+#include "values/ansi_text.h"
 
 namespace cssfilter {
 
@@ -134,11 +135,10 @@ std::string selectorTextFor(Bytes record) {
   if (!name.empty()) {
     std::vector<WCHAR> wide(name.begin(), name.end());
     const int units = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    const int bytes = wideToAnsi(CP_ACP, wide.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
     text.resize(static_cast<std::size_t>(bytes));
-    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr) !=
-        bytes) {
+    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) != bytes) {
       fail(ConversionFailed);
     }
   }
@@ -160,6 +160,8 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   Bytes base = records.record(static_cast<std::size_t>(basedOn) - 1);
   if (isNamedBody(base)) return;
 
+  // Fields whose reset value writes no declaration of either kind: the size,
+  // the face, the weight and the background colour.
   reduce16(record, base, rec::FontSize, 0, host::charflag::Size);
   if (lstrcmpA(faceText(record).data(), faceText(base).data()) == 0) {
     fillBytes(record, rec::FaceAnsi, 0, rec::kFaceAnsiSize);
@@ -167,30 +169,37 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
     clearCharFlags(record, host::charflag::Face);
   }
   reduce16(record, base, rec::FontWeight, 0, host::charflag::Weight);
-  reduce8(record, base, rec::Italic, host::charflag::Italic);
-  reduce8(record, base, rec::Underline, host::charflag::Underline);
-  reduce8(record, base, rec::StrikeThrough, host::charflag::StrikeThrough);
-  reduce32(record, base, rec::TextColor, 0, host::charflag::TextColor);
   reduce32(record, base, rec::BackColor, host::kNoBackColorAlt, host::charflag::BackColor);
-  reduce16(record, base, rec::ParaFlags, 0);
-  reduce16(record, base, rec::LeftIndent, 0);
-  reduce16(record, base, rec::RightIndent, 0);
-  reduce16(record, base, rec::FirstIndent, 0);
-  reduce16(record, base, rec::SpaceBefore, 0);
-  reduce16(record, base, rec::SpaceAfter, 0);
-  reduce16(record, base, rec::LineSpacing, 0);
+
+  // A paragraph style writes every other field whatever its flag bits, so a
+  // reset value would be written as a value of its own ("color: #000000",
+  // "text-align: left", "margin: 0pt", no list) that the style does not
+  // have.  It keeps them; a character style loses them with their flag bits.
+  if (loadU16(record, rec::Kind) != rec::kParagraphStyle) {
+    reduce8(record, base, rec::Italic, host::charflag::Italic);
+    reduce8(record, base, rec::Underline, host::charflag::Underline);
+    reduce8(record, base, rec::StrikeThrough, host::charflag::StrikeThrough);
+    reduce32(record, base, rec::TextColor, 0, host::charflag::TextColor);
+    reduce16(record, base, rec::ParaFlags, 0);
+    reduce16(record, base, rec::LeftIndent, 0);
+    reduce16(record, base, rec::RightIndent, 0);
+    reduce16(record, base, rec::FirstIndent, 0);
+    reduce16(record, base, rec::SpaceBefore, 0);
+    reduce16(record, base, rec::SpaceAfter, 0);
+    reduce16(record, base, rec::LineSpacing, 0);
+    reduce16(record, base, rec::Border, 0);
+    reduce16(record, base, rec::BorderWidth, 0);
+    reduce16(record, base, rec::BorderDistance, 0);
+    reduce16(record, base, rec::ListType, 1);
+    reduce16(record, base, rec::List214, 0);
+    reduce16(record, base, rec::List217, 0);
+    reduce16(record, base, rec::List221, 0);
+    reduce16(record, base, rec::List223, 0);
+    reduce8(record, base, rec::Bullet);
+    reduce16(record, base, rec::List226, 0);
+  }
   // Normal spacing says nothing, whether or not the base had it too.
   if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
-  reduce16(record, base, rec::Border, 0);
-  reduce16(record, base, rec::BorderWidth, 0);
-  reduce16(record, base, rec::BorderDistance, 0);
-  reduce16(record, base, rec::ListType, 1);
-  reduce16(record, base, rec::List214, 0);
-  reduce16(record, base, rec::List217, 0);
-  reduce16(record, base, rec::List221, 0);
-  reduce16(record, base, rec::List223, 0);
-  reduce8(record, base, rec::Bullet);
-  reduce16(record, base, rec::List226, 0);
 }
 
 // ---- Rules ----------------------------------------------------------------------
@@ -217,7 +226,9 @@ void exportStyles(ExportContext& context) {
   for (std::size_t i = 0; i < records.count(); ++i) {
     Bytes record = records.record(i);
     const std::uint16_t nameLength = loadU16(record, rec::NameLength);
-    if (nameLength < 3) continue;
+    // An empty name: too short to hold a code unit, or a zero first unit
+    // (which would give a rule without a selector).
+    if (nameLength < 3 || loadU16(record, rec::kFixedSize) == 0) continue;
     const std::uint16_t kind = loadU16(record, rec::Kind);
     if (kind != rec::kParagraphStyle && kind != rec::kCharacterStyle) continue;
     if (!normalStyleFound && nameLength >= 9 && isNormalStyleName(record)) {

@@ -47,8 +47,12 @@ std::u16string styleName(Bytes record);
 // The name length is 10 and the name starts with "body" in any letter case.
 bool isBodyStyle(Bytes record);
 
-// Compares record `index` with its based-on record and resets every field
-// that the two share, clearing the matching character flag bits.  Does
+// Compares record `index` with its based-on record and resets the fields
+// that the two share, clearing the matching character flag bits: every
+// compared field of a character style, but only the size, face, weight and
+// background colour of a paragraph style, whose other fields are written
+// whatever their flags (so the text never states a value the style lacks).
+// A line spacing of exactly 100 becomes 0 either way.  Does
 // nothing when the based-on number is 1 or less or beyond the table, or when
 // the base is named "body" in any letter case.  The base may be the record
 // itself, an earlier (already reduced) or a later (still unreduced) record.

@@ -1,5 +1,6 @@
 #include "export/record_declarations.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "css/properties.h"
@@ -68,7 +69,10 @@ void paragraphGroup(const ExportContext& context, Bytes record, bool isBody, Dec
   if (sides != 0) {
     out.add(prop::BorderColor, "black");
     out.add(prop::BorderStyle, (border & host::border::Double) ? "double" : "solid");
-    const std::int64_t pixels = twipsToPixels(loadU16(record, rec::BorderWidth), context.pixelsPerInch);
+    // A border that is there is at least one pixel wide: a thin one would
+    // otherwise be written "solid" and 0px wide, which hides it.
+    const std::uint16_t width = loadU16(record, rec::BorderWidth);
+    const std::int64_t pixels = width == 0 ? 0 : std::max<std::int64_t>(1, twipsToPixels(width, context.pixelsPerInch));
     out.add(prop::BorderWidth, sidePattern(sides, formatInteger(pixels), "px"));
     out.add(prop::Padding, sidePattern(sides, formatNumber(loadU16(record, rec::BorderDistance)), "pt"));
   }
@@ -100,7 +104,9 @@ void characterGroup(Bytes record, bool paragraph, DeclarationSink& out) {
     if (!face.empty()) out.add(prop::FontFamily, face);
   }
   const std::int16_t size = loadI16(record, rec::FontSize);
-  if (has(flag::Size) && size != 0) out.add(prop::FontSize, points(-static_cast<std::int32_t>(size)));
+  // Stored sizes are negative; a positive one (the host's cell height) is
+  // the same size, and CSS has no negative font sizes.
+  if (has(flag::Size) && size != 0) out.add(prop::FontSize, points(std::abs(std::int32_t{size})));
   const std::int16_t weight = loadI16(record, rec::FontWeight);
   if (has(flag::Weight) && weight != 0) out.add(prop::FontWeight, weight == 700 ? "bold" : "normal");
   if (has(flag::Italic)) out.add(prop::FontStyle, loadU8(record, rec::Italic) != 0 ? "italic" : "normal");

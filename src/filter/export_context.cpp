@@ -25,6 +25,12 @@ ExportContext::~ExportContext() {
 }
 
 void ExportContext::flushOutput() {
+  // The caller's file is cut at its position only now that the text is
+  // ready to be written: an export that fails before leaves it as it was.
+  if (!memoryMode() && !fileCut) {
+    if (!SetEndOfFile(file)) fail(OutputFailed);
+    fileCut = true;
+  }
   if (pending == 0) return;
   if (pending > UINT32_MAX - 1 - total) fail(OutOfMemory);  // the count is 32 bits wide
   if (memoryMode()) {
@@ -72,10 +78,7 @@ void validateHostBlock(ExportContext& context) {
   if (context.reserved != nullptr && IsBadReadPtr(context.reserved, ExportContext::kReservedBytes))
     context.reserved = nullptr;
 
-  if (!context.memoryMode()) {
-    if (!SetEndOfFile(context.file)) fail(OutputFailed);
-    return;
-  }
+  if (!context.memoryMode()) return;  // the file is cut by the first flush
   if (context.textResult != nullptr && IsBadWritePtr(context.textResult, sizeof(HGLOBAL)))
     context.textResult = nullptr;
   if (context.textResult == nullptr) fail(OutputFailed);

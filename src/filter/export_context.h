@@ -31,7 +31,9 @@ class ExportContext {
   // The locked host block (valid after validateHostBlock).
   Bytes hostBytes() const { return Bytes(block, blockSize); }
 
-  // Delivers the pending bytes to the file or the output block.  Throws
+  // Delivers the pending bytes to the file or the output block.  In file
+  // mode the first call, made once the whole text has been built, first cuts
+  // the file at its current position, even when nothing is pending.  Throws
   // OutOfMemory (memory mode) or OutputFailed (file mode).
   void flushOutput();
   // Appends text to the buffer, flushing first whenever the piece does not
@@ -56,14 +58,16 @@ class ExportContext {
 
   std::uint32_t total = 0;    // bytes delivered so far
   std::uint32_t pending = 0;  // bytes waiting in the buffer
+  bool fileCut = false;       // file mode: SetEndOfFile has run
   int pixelsPerInch = 96;
   std::array<char, kBufferSize> buffer{};
 
   Stylesheet stylesheet;
 };
 
-// Locks and checks the host block; cuts the caller's file at its current
-// position (file mode) or creates the 1-byte output block (memory mode).
+// Locks and checks the host block; in memory mode checks the text result
+// pointer and creates the 1-byte output block.  The caller's file is not
+// touched here.
 void validateHostBlock(ExportContext& context);
 
 // The whole export: validation, conversion, the last flush, hand-over.

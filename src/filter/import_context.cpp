@@ -11,6 +11,7 @@
 #include "filter/byte_io.h"
 #include "filter/filter_error.h"
 #include "import/rule_conversion.h"
+#include "values/ansi_text.h"
 
 namespace cssfilter {
 namespace {
@@ -80,8 +81,7 @@ void ImportContext::decodeInput() {
     // characters and the terminating zero.  Text whose characters need more
     // bytes than that does not convert.
     ansiText.assign(static_cast<std::size_t>(n), '\0');
-    const int converted =
-        WideCharToMultiByte(CP_ACP, 0, wide + 1, n, ansiText.data(), n, nullptr, nullptr);
+    const int converted = wideToAnsi(CP_ACP, wide + 1, n, ansiText.data(), n);
     if (converted == 0) fail(BadInput);
     cssText = ansiText.data();
   } else if (IsBadStringPtrA(static_cast<LPCSTR>(cssText), static_cast<UINT_PTR>(-1))) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "css/property_dispatch.h"
 #include "filter/import_context.h"
 #include "import/paragraph_format.h"
 #include "import/record_fields.h"
@@ -26,7 +27,7 @@ constexpr std::array<std::uint32_t, 4> kSideBits = {host::border::Left, host::bo
                                                     host::border::Right, host::border::Bottom};
 
 int lineCode(const std::string& style) {
-  switch (valueIdFromName(std::string_view(style))) {
+  switch (valueIdIgnoringCase(style)) {
     case kw::Dotted:
     case kw::Dashed:
     case kw::Solid:
@@ -46,10 +47,14 @@ int lineCode(const std::string& style) {
 }
 
 std::int32_t borderWidth(const std::string& value) {
+  // The width keywords mean what they mean in the border shorthands.
+  if (const int pixels = borderWidthPixels(value); pixels != 0) {
+    return toTwips(pixels, LengthUnit::Px);
+  }
   const CssLength length = parseLength(value);
-  // em and percent give 0; a font-size keyword ("medium") gives -220.
+  // em and percent give 0.
   if (length.unit != LengthUnit::None) return toTwips(length.number, length.unit);
-  return valueIdFromName(std::string_view(value)) == kw::Thick ? 2 : 1;
+  return 1;
 }
 
 // Width, height and the four offsets: twips, or a relative length as a
@@ -168,7 +173,7 @@ void convertCell(ImportContext& context) {
   if (borders.any) {
     for (int side = 0; side < 4; ++side) {
       if (borders.widths[side] <= 0) continue;
-      storeU16(out, kBorderOffsets[side], low16(borders.widths[side]));
+      storeU16(out, kBorderOffsets[side], saturate16(borders.widths[side], 0, kMaxField16));
       flags |= 0x1u << side;
     }
   }
@@ -196,7 +201,7 @@ void convertCell(ImportContext& context) {
   const std::array<std::int32_t, 4> padding = collectPadding(context);
   for (int side = 0; side < 4; ++side) {
     if (padding[side] < 0) continue;
-    storeU16(out, kPaddingOffsets[side], low16(padding[side]));
+    storeU16(out, kPaddingOffsets[side], saturate16(padding[side], 0, kMaxField16));
     flags |= 0x10u << side;
   }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "css/scanner.h"
 #include "filter/import_context.h"
 #include "import/record_fields.h"
 #include "import/rule_conversion.h"
@@ -21,10 +22,15 @@ namespace charflag = host::charflag;
 void convertFace(ImportContext& context) {
   const std::string value = valueOf(context, prop::FontFamily);
   if (value.empty()) return;
-  // The first family exactly as written; a generic family becomes a face.
-  std::string face = splitList(value, ',').front();
-  if (const char* mapped = genericFontFor(face)) face = mapped;
-  setFaceName(context, face);
+  // The first family exactly as written (an escaped comma does not end it);
+  // a generic family, in any letter case, becomes a face.  Escapes are
+  // decoded last, so that what they stand for is never cut or mapped.
+  const std::string_view first = std::string_view(value).substr(0, findUnescaped(value, ','));
+  if (const char* mapped = genericFontFor(ascii::lowered(first))) {
+    setFaceName(context, mapped);
+  } else {
+    setFaceName(context, decodeEscapes(first));
+  }
 }
 
 void convertSize(ImportContext& context) {
@@ -32,9 +38,10 @@ void convertSize(ImportContext& context) {
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
+    // The field holds the negative twips; a negative size is no size.
     const std::int64_t twips = toTwips(length.number, length.unit);
-    if (twips != 0) {
-      storeU16(context.fixedPart(), record::FontSize, low16(-twips));
+    if (twips > 0) {
+      storeU16(context.fixedPart(), record::FontSize, saturate16(-twips));
       context.setCharFlags(charflag::Size);
     }
   } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
@@ -91,7 +98,7 @@ void convertDecoration(ImportContext& context) {
       continue;
     }
     const std::size_t end = std::min(value.find(' ', pos), value.size());
-    switch (valueIdFromName(std::string_view(value).substr(pos, end - pos))) {
+    switch (valueIdIgnoringCase(std::string_view(value).substr(pos, end - pos))) {
       case kw::None:
         storeU8(context.fixedPart(), record::Underline, 0);
         storeU8(context.fixedPart(), record::StrikeThrough, 0);
@@ -123,20 +130,6 @@ void convertColor(ImportContext& context, PropertyId id, std::size_t offset,
 }
 
 }  // namespace
-
-std::vector<std::string> splitList(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      pieces.emplace_back(text.substr(start));
-      return pieces;
-    }
-    pieces.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
 
 void setFaceName(ImportContext& context, std::string_view name) {
   MutableBytes fixed = context.fixedPart();

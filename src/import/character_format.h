@@ -10,11 +10,6 @@ namespace cssfilter {
 
 class ImportContext;
 
-// The pieces of `text` between occurrences of `separator`, in order; the
-// piece after the last separator is included even when empty, and a text
-// without the separator is one piece.
-std::vector<std::string> splitList(std::string_view text, char separator);
-
 // Writes the face name into both face fields (ANSI, at most 32 bytes, and
 // UTF-16, at most 32 code units) and sets character flag bit 0.
 void setFaceName(ImportContext& context, std::string_view name);

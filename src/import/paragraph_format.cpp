@@ -85,17 +85,23 @@ void convertLineSpacing(ImportContext& context) {
   if (equalsIgnoringAsciiCase(value, "normal")) {
     spacing = 100;
   } else {
+    // Bit 15 marks an exact spacing in twips, so both an exact spacing and
+    // a percentage have 15 bits; a negative line height is no spacing.
     const CssLength length = parseLength(value);
+    std::int32_t amount;
+    std::uint16_t exact = 0;
     if (isAbsoluteUnit(length.unit)) {
-      // Bit 15 marks an exact spacing in twips.
-      spacing = low16(toTwips(length.number, length.unit) | 0x8000);
+      amount = toTwips(length.number, length.unit);
+      exact = 0x8000;
     } else if (length.unit == LengthUnit::Em) {
-      spacing = low16(truncateToInt32(length.number * 100));
+      amount = truncateToInt32(length.number * 100);
     } else if (length.unit == LengthUnit::Percent) {
-      spacing = low16(truncateToInt32(length.number));
+      amount = truncateToInt32(length.number);
     } else {
       return;
     }
+    if (amount < 0) return;
+    spacing = static_cast<std::uint16_t>(saturate16(amount, 0, kMaxField16) | exact);
   }
   storeU16(context.fixedPart(), record::LineSpacing, spacing);
   context.setParaFlags(paraflag::LineSpacing);
@@ -107,7 +113,7 @@ void convertTextIndent(ImportContext& context) {
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
     storeU16(context.fixedPart(), record::FirstIndent,
-             low16(toTwips(length.number, length.unit)));
+             saturate16(toTwips(length.number, length.unit)));
     context.setParaFlags(paraflag::FirstIndent);
   } else if (length.unit == LengthUnit::Percent) {
     context.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
@@ -121,7 +127,8 @@ void convertTextIndent(ImportContext& context) {
 void convertParagraphBorder(ImportContext& context) {
   const BorderSummary borders = collectBorders(context);
   if (!borders.any) return;
-  storeU16(context.fixedPart(), record::BorderWidth, low16(borders.commonWidth));
+  storeU16(context.fixedPart(), record::BorderWidth,
+           saturate16(borders.commonWidth, 0, kMaxField16));
   context.setParaFlags(paraflag::BorderWidth);
   if (borders.commonWidth != 0) {
     storeU16(context.fixedPart(), record::Border, low16(borders.mask));
@@ -219,7 +226,7 @@ void collectMargins(ImportContext& context) {
   }};
   for (int side = 0; side < 4; ++side) {
     if (twips[side] < 0) continue;
-    storeU16(context.fixedPart(), kFields[side].offset, low16(twips[side]));
+    storeU16(context.fixedPart(), kFields[side].offset, saturate16(twips[side], 0, kMaxField16));
     context.setParaFlags(kFields[side].flag);
   }
 }

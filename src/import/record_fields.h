@@ -2,8 +2,9 @@
 //
 // Record fields are 16 bits wide and sub-record values 32 bits; CSS numbers
 // are doubles of any size.  Converting a double outside the target range is
-// undefined, so values are clamped first; a 16-bit field keeps the low 16
-// bits (two's complement) of a wider integer, as the host's own code would.
+// undefined, so values are clamped first.  A length stored in a 16-bit field
+// saturates at the field's range instead of wrapping, so that a huge indent
+// never turns into one of the opposite sign.
 #pragma once
 
 #include <cmath>
@@ -20,9 +21,19 @@ inline std::int32_t truncateToInt32(double number) {
   return static_cast<std::int32_t>(number);
 }
 
-// The low 16 bits of `value`.
+// The low 16 bits of `value` (for bit sets).
 inline std::uint16_t low16(std::int64_t value) {
   return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
 }
+
+// The 16 bits of `value` clamped to [low, high], by default the signed
+// 16-bit range.
+inline std::uint16_t saturate16(std::int64_t value, std::int64_t low = -32768,
+                                std::int64_t high = 32767) {
+  return low16(value < low ? low : value > high ? high : value);
+}
+
+// The range of a length field that holds no negative values.
+inline constexpr std::int64_t kMaxField16 = 32767;
 
 }  // namespace cssfilter

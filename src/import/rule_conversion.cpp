@@ -84,7 +84,7 @@ ValueId keywordOf(const ImportContext& context, PropertyId id) {
   if (context.style == nullptr) return 0;
   auto entry = context.style->values.find(id);
   if (entry == context.style->values.end() || entry->second.empty()) return 0;
-  return valueIdFromName(std::string_view(entry->second));
+  return valueIdIgnoringCase(entry->second);
 }
 
 bool hasBoxProperties(const ImportContext& context) {

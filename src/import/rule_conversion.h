@@ -12,7 +12,7 @@ class ImportContext;
 
 // The merged value of `id` for the current record, or the empty text.
 std::string valueOf(const ImportContext& context, PropertyId id);
-// The keyword of that value (case-sensitive), or 0.
+// The keyword of that value, written in any letter case, or 0.
 ValueId keywordOf(const ImportContext& context, PropertyId id);
 // Whether the merged style declares any of the box properties that make a
 // rule without "display" a table cell.

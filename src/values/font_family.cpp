@@ -1,12 +1,16 @@
-// Generic CSS font families -> the concrete faces the host is given.
+// Generic CSS font families -> the concrete faces the host is given, and
+// the decoding of escapes in face names.
 #include "values/font_family.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "css/properties.h"
+#include "css/scanner.h"
+#include "values/ansi_text.h"
 
 namespace cssfilter {
 namespace {
@@ -38,6 +42,72 @@ const char* genericFontFor(std::string_view family) {
   const GenericFontMap& map = genericFontMap();
   auto entry = map.find(family);
   return entry == map.end() ? nullptr : entry->second;
+}
+
+std::size_t findUnescaped(std::string_view text, char c, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == c) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+void appendCodePoint(std::string& out, std::uint32_t codePoint) {
+  if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
+    codePoint = 0xFFFD;
+  }
+  // No ANSI code page holds a character beyond the first plane.
+  if (codePoint > 0xFFFF) {
+    out.push_back('?');
+    return;
+  }
+  const WCHAR unit = static_cast<WCHAR>(codePoint);
+  char bytes[8];
+  const int written = wideToAnsi(CP_ACP, &unit, 1, bytes, sizeof bytes);
+  if (written > 0) {
+    out.append(bytes, static_cast<std::size_t>(written));
+  } else {
+    out.push_back('?');
+  }
+}
+
+}  // namespace
+
+std::string decodeEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    if (++i == text.size()) break;
+    if (!ascii::isHexDigit(static_cast<unsigned char>(text[i]))) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    std::uint32_t codePoint = 0;
+    for (int digits = 0;
+         digits < 6 && i < text.size() && ascii::isHexDigit(static_cast<unsigned char>(text[i]));
+         ++digits, ++i) {
+      codePoint = codePoint * 16 + static_cast<std::uint32_t>(hexValue(text[i]));
+    }
+    if (i < text.size() && ascii::isSpace(static_cast<unsigned char>(text[i]))) ++i;
+    appendCodePoint(out, codePoint);
+  }
+  return out;
 }
 
 }  // namespace cssfilter

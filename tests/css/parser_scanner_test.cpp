@@ -35,11 +35,17 @@ TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
       {"@import url(x.css);h1{color:red}", "h1{color:red}"},
       {"@charset \"x\";}h1{color:red}", "h1{color:red}"},
       {"x@y;h1{color:red}", "h1{color:red}"},
-      // At-rule blocks add nothing; a nested block ends at its first "}",
-      // and the rest runs into the next prelude.
+      // At-rule blocks are skipped whole, up to their matching "}": none of
+      // their nested rules is kept and no "}" reaches the next prelude.
       {"@font-face{font-family:x}h1{color:red}", "h1{color:red}"},
-      {"@media print{h1{color:red}}p{color:blue}", "}p{color:blue}"},
-      {"@media print{h1{color:red}\n}\np{color:blue}", "}p{color:blue}"},
+      {"@media print{h1{color:red}}p{color:blue}", "p{color:blue}"},
+      {"@media print{h1{color:red}\n}\np{color:blue}", "p{color:blue}"},
+      {"@media print { h1 {color:red} h2 {color:blue} } h2 {color:green}", "h2{color:green}"},
+      {"@supports (x){@media y{a{color:red}}b{color:red}}p{color:blue}", "p{color:blue}"},
+      // Braces inside comments do not count; an open block runs to the end.
+      {"@media x{/*}*/a{color:red}}p{color:blue}", "p{color:blue}"},
+      {"@media x{a{color:red}p{color:blue}", ""},
+      {"@media x{a{color:red}}}p{color:blue}", "}p{color:blue}"},
       // The end of the text completes a block but loses a prelude.
       {"h1{color:red", "h1{color:red}"},
       {"h1{color:red;margin-top:1px", "h1{color:red;margin-top:1px}"},
@@ -113,9 +119,10 @@ TEST(ParserScanner, StepsThroughPreludesAndBlocks) {
   scanner.scanNext();
   EXPECT_EQ(scanner.state(), InAtRule);
   EXPECT_EQ(scanner.tokenText(), "@page");
+  // An at-rule's block is skipped, not collected.
   scanner.scanNext();
   EXPECT_EQ(scanner.state(), BlockRead);
-  EXPECT_EQ(scanner.tokenText(), "x");
+  EXPECT_EQ(scanner.tokenText(), "");
   EXPECT_TRUE(scanner.atEnd());
 
   // New input replaces the old one.
@@ -134,14 +141,14 @@ TEST(ParserScanner, EmptyTextLeavesTheSheetUntouched) {
 
 TEST(ParserScanner, AnyBytesParseWithoutHarm) {
   // Every byte value in preludes, bodies and comments; bytes 0x80-0xFF are
-  // in no character class, so they stay in selectors and leave values.
+  // letters of the ANSI code page and stay in selectors and values.
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string css = all + "{" + all + "}" + all + "/*" + all;
   Stylesheet sheet;
   EXPECT_EQ(parseStylesheet(css.c_str(), sheet), 0);
 
-  EXPECT_EQ(parseToDump("h\xe9{color:r\xff" "ed}"), "h\xe9{color:red}");
+  EXPECT_EQ(parseToDump("h\xe9{font-family:r\xff" "ed}"), "h\xe9{font-family:r\xff" "ed}");
   EXPECT_EQ(parseToDump("\xa0h1{color:red}"), "\xa0h1{color:red}");
 }
 

@@ -74,9 +74,12 @@ TEST(ParserSelector, GroupsSplitAtCommas) {
       {"h1,,h2,", 2, "h1|h2"},
       {",,", 0, ""},
       {"a\n,\tb", 2, "a|b"},  // control characters are ignored
-      {" ", 1, " "},          // one byte is left as it is
-      {"  ", 1, ""},          // two spaces tidy away to an empty name
-      {"x , ", 2, "x| "},
+      // Pieces of spaces only name nothing.
+      {" ", 0, ""},
+      {"  ", 0, ""},
+      {"x , ", 1, "x"},
+      {"a , , b", 2, "a|b"},
+      {"a, ", 1, "a"},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.prelude);
@@ -127,7 +130,7 @@ TEST(ParserSelector, SelectorTextsReachTheStyleSheetAsWritten) {
   using testing::parseToDump;
   EXPECT_EQ(parseToDump("h1, h2 {color:red}"), "h1,h2{color:red}");
   EXPECT_EQ(parseToDump(",,{color:red}"), "{color:red}");
-  EXPECT_EQ(parseToDump("x; {color:red}"), " {color:red}");
+  EXPECT_EQ(parseToDump("x; {color:red}"), "{color:red}");
   EXPECT_EQ(parseToDump("div > p , a + b , ul  li{color:red}"), "div>p,a+b,ul li{color:red}");
 
   Stylesheet sheet;

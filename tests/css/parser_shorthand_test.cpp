@@ -158,7 +158,8 @@ TEST(ParserShorthand, TextDecorationListStyleAndBackground) {
       {"text-decoration:underline line-through", "text-decoration:underline line-through"},
       {"text-decoration:overline", ""},
       {"text-decoration:none", "text-decoration:none"},
-      {"text-decoration:UNDERLINE", ""},
+      // Keywords count in any letter case and keep the case they were written in.
+      {"text-decoration:UNDERLINE Line-Through", "text-decoration:UNDERLINE Line-Through"},
       {"text-decoration:blink underline", "text-decoration:underline"},
       {"text-decoration:inherit", ""},
 
@@ -167,7 +168,7 @@ TEST(ParserShorthand, TextDecorationListStyleAndBackground) {
       {"list-style:url(bullet.png)", ""},  // offered, but no list-style-image is kept
       {"list-style:none", ""},
       {"list-style:hebrew", ""},
-      {"list-style:Square", ""},
+      {"list-style:Square INSIDE", "list-style-type:Square;list-style-position:INSIDE"},
       {"list-style:georgian armenian", "list-style-type:georgian;list-style-type:armenian"},
 
       {"background:#fff url(x.png) no-repeat", "background-color:#fff"},

@@ -33,11 +33,23 @@ TEST(ParserValues, BlockBodiesBecomeDeclarations) {
       // Bytes outside the value alphabet are removed from inside the value.
       {"color:r_e+d", "color:red"},
       {"font-family:a:b", "font-family:ab"},
-      {"font-family:Caf\xe9", "font-family:Caf"},
       {"font-family:a[b]=c!", "font-family:abc"},
-      // A priority marker loses its "!" and keeps its word.
-      {"color:red !important", ""},
-      {"font-family:Arial !important", "font-family:Arial important"},
+      // Bytes 0x80-0xFF are letters of the ANSI code page.
+      {"font-family:Caf\xe9", "font-family:Caf\xe9"},
+      {"font-family:\xa0\xff", "font-family:\xa0\xff"},
+      // A priority marker ends the value; the rest of the declaration goes.
+      {"color:red !important", "color:red"},
+      {"font-family:Arial !important", "font-family:Arial"},
+      {"color:red!IMPORTANT;margin-top:1px", "color:red;margin-top:1px"},
+      {"color:red ! important x y;margin-top:1px", "color:red;margin-top:1px"},
+      {"margin-top:1px !important:x", "margin-top:1px"},
+      {"font-family:a !importantly", "font-family:a importantly"},
+      {"font-family:a!imp", "font-family:aimp"},
+      // A backslash stays, with the byte it escapes; an escaped ";" still
+      // ends the declaration.
+      {"font-family:a\\_b\\!important\\", "font-family:a\\_b\\!important\\"},
+      {"font-family:a\\3b b", "font-family:a\\3b b"},
+      {"font-family:a\\;color:red", "font-family:a\\;color:red"},
       // Name bytes are letters, digits, "-" and "*"; the rest is dropped.
       {"mar gin-top:1px", "margin-top:1px"},
       {"*color:red", ""},

@@ -76,6 +76,9 @@ TEST(VocabularyTest, EveryKeywordRoundTripsThroughTheHash) {
     if (upper(row.name) != row.name) {
       EXPECT_EQ(valueIdFromName(upper(row.name).c_str()), 0);
     }
+    // The import's lookup takes every keyword in any letter case.
+    EXPECT_EQ(valueIdIgnoringCase(upper(row.name)), row.id);
+    EXPECT_EQ(valueIdIgnoringCase(row.name), row.id);
   }
 }
 
@@ -114,7 +117,13 @@ TEST(VocabularyTest, UnknownNamesGiveZero) {
   for (const char* word : {"", "a", "no", "lrt", "trl", "bolder-still", "decimal-leading-zeros",
                            "center ", "10", "1000"}) {
     EXPECT_EQ(valueIdFromName(word), 0) << word;
+    EXPECT_EQ(valueIdIgnoringCase(upper(word)), 0) << word;
   }
+  // Only ASCII letters fold, and a view's length is all that counts.
+  EXPECT_EQ(valueIdIgnoringCase("DECIMAL-LEADING-ZEROS"), 0);
+  EXPECT_EQ(valueIdIgnoringCase("b\xd3ld"), 0);
+  EXPECT_EQ(valueIdIgnoringCase(std::string_view("BOLDLY", 4)), 25);
+  EXPECT_EQ(valueIdIgnoringCase(std::string_view()), 0);
   EXPECT_EQ(propertyIdFromName(static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(valueIdFromName(static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(findProperty(nullptr, 5), nullptr);

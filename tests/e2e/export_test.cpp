@@ -9,6 +9,7 @@
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
 #include "support/document_builder.h"
+#include "support/export_run.h"
 #include "support/host_file.h"
 
 #if !defined(_WIN32)
@@ -37,41 +38,6 @@ RecordBuilder heading1() {
       .i16(10, -320)
       .i16(18, 700)
       .u32(142, 0);
-}
-
-struct Exported {
-  std::int16_t status = -1;
-  std::string text;
-  std::uint32_t length = 0xDEADBEEF;
-  bool delivered = false;
-  std::size_t textBlockSize = 0;
-  ByteVector blockAfter;
-};
-
-Exported exportToMemory(const ByteVector& bytes) {
-  Exported out;
-  HGLOBAL block = toGlobal(bytes);
-  HGLOBAL text = nullptr;
-  out.status = QM_Export(block, memoryMode(), &text, nullptr, &out.length);
-  if (text != nullptr) {
-    out.delivered = true;
-    out.textBlockSize = GlobalSize(text);
-    out.text = textOfGlobal(text);
-    GlobalFree(text);
-  }
-  out.blockAfter = fromGlobal(block);
-  GlobalFree(block);
-  return out;
-}
-
-Exported exportToFile(const ByteVector& bytes, HostFile& file) {
-  Exported out;
-  HGLOBAL block = toGlobal(bytes);
-  out.status = QM_Export(block, file.handle(), nullptr, nullptr, &out.length);
-  out.text = file.contents();
-  out.blockAfter = fromGlobal(block);
-  GlobalFree(block);
-  return out;
 }
 
 TEST(ExportText, NormalStyleSkippedAndWorkedExamplesInBothModes) {
@@ -107,7 +73,7 @@ TEST(ExportText, BadStyleNameWritesNothing) {
   file.seek(4);
   const Exported written = exportToFile(bytes, file);
   EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, written.status);
-  EXPECT_EQ("kept", written.text);
+  EXPECT_EQ("kept|cut", written.text) << "a failed export leaves the file as it was";
   EXPECT_EQ(bytes, written.blockAfter);
 }
 

@@ -118,14 +118,11 @@ TEST(ImportBlock, RulesWithoutSelectorsGiveTheHeaderAlone) {
   EXPECT_EQ(16u, view.bytes.size());
 }
 
-TEST(ImportBlock, SelectorThatTidiesToNothingGivesARecordWithAnEmptyName) {
+TEST(ImportBlock, SelectorThatTidiesToNothingGivesNoRecord) {
   const StyleBlockView view = importCss("p,  ,q { color: red }");
-  ASSERT_EQ(3u, view.count);
+  ASSERT_EQ(2u, view.count);
   EXPECT_EQ("p", view.records[0].asciiName());
-  EXPECT_EQ(0u, view.records[1].nameLength());
-  EXPECT_EQ(274u, view.records[1].length());
-  EXPECT_EQ("kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000", dumpRecord(view.records[1]));
-  EXPECT_EQ("q", view.records[2].asciiName());
+  EXPECT_EQ("q", view.records[1].asciiName());
 }
 
 // ---- Input decoding ----------------------------------------------------------
@@ -344,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 face=\"Courier New\" wface=\"Courier New\" pflags=0x20 f214=1 A=0x1 "
                  "B=0x101000"},
         DumpCase{"p { font-family: Sans-Serif }",
-                 "kind=1 face=\"Sans-Serif\" wface=\"Sans-Serif\" pflags=0x20 f214=1 A=0x1 "
-                 "B=0x101000"},
+                 "kind=1 face=\"Arial\" wface=\"Arial\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
         DumpCase{"p { font-family: abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN }",
                  "kind=1 face=\"abcdefghijklmnopqrstuvwxyzABCDEF\" "
                  "wface=\"abcdefghijklmnopqrstuvwxyzABCDEF\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
@@ -356,9 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"p { font-size: 1.5em }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 2(5,3,0;150)"},
         DumpCase{"p { font-size: 0em }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
         DumpCase{"p { font-size: 12 }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
-        // The size field is 16 bits wide: 2000pt is 40000 twips, stored as
-        // the low 16 bits of -40000.
-        DumpCase{"p { font-size: 2000pt }", "kind=1 size=25536 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        // The size field is 16 bits wide: 2000pt (-40000 twips) saturates.
+        DumpCase{"p { font-size: 2000pt }", "kind=1 size=-32768 pflags=0x20 f214=1 A=0x2 B=0x101000"},
         DumpCase{"p { font-weight: lighter }",
                  "kind=1 weight=400 pflags=0x20 f214=1 A=0x4 B=0x101000"},
         DumpCase{"p { font-weight: bolder }",
@@ -460,12 +455,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 pflags=0x20 border=0x23 bwidth=20 f214=1 B=0x101180 | 1(7,0,0)"},
         DumpCase{"p { display: block; border-left-style: none; border-left-width: 2pt }",
                  "kind=1 pflags=0x20 f214=1 B=0x101100 | 1(7,0,0)"},
+        // Width keywords are 2, 4 and 6 pixels, as in the border shorthands.
         DumpCase{"p { display: block; border-top-style: solid; border-top-width: thin }",
-                 "kind=1 pflags=0x20 border=0x24 bwidth=1 f214=1 B=0x101180 | 1(7,0,0)"},
+                 "kind=1 pflags=0x20 border=0x24 bwidth=30 f214=1 B=0x101180 | 1(7,0,0)"},
         DumpCase{"p { display: block; border-top-style: solid; border-top-width: thick }",
-                 "kind=1 pflags=0x20 border=0x24 bwidth=2 f214=1 B=0x101180 | 1(7,0,0)"},
+                 "kind=1 pflags=0x20 border=0x24 bwidth=90 f214=1 B=0x101180 | 1(7,0,0)"},
         DumpCase{"p { display: block; border-top-style: solid; border-top-width: medium }",
-                 "kind=1 pflags=0x20 f214=1 B=0x101000 | 1(7,0,0)"},
+                 "kind=1 pflags=0x20 border=0x24 bwidth=60 f214=1 B=0x101180 | 1(7,0,0)"},
         DumpCase{"td { border-left-width: 1pt; border-left-style: dotted; border-bottom-width: "
                  "2pt; border-bottom-style: double; padding-top: 2pt; padding-left: 4pt; "
                  "padding-left: 1em; background-color: red; vertical-align: middle }",

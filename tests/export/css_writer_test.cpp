@@ -1,4 +1,4 @@
-// The CSS text writer: the exact bytes of rules, font names as CSS strings,
+// The CSS text writer: the exact bytes of rules, font names as escaped CSS strings,
 // and delivery through the 8000-byte buffer.
 #include <gtest/gtest.h>
 
@@ -54,24 +54,29 @@ TEST_F(WriterTest, WritesRulesWithCrLfAndTabs) {
             write());
 }
 
-TEST(CssStringBody, EscapesQuotesBackslashesAndControls) {
+// A face is written so that no CSS reader sees structure in it: only
+// letters, digits, space, "-", "." and the code page's bytes 0x80-0xFF stay.
+TEST(EscapedFace, EveryOtherByteIsAHexEscape) {
   const std::pair<std::string, std::string> cases[] = {
       {"Arial", "Arial"},
       {"Times New Roman", "Times New Roman"},
-      {"Bob's Font", "Bob\\'s Font"},
-      {"Back\\slash", "Back\\\\slash"},
+      {"MS-Mincho 2.0", "MS-Mincho 2.0"},
+      {"Bob's Font", "Bob\\27 s Font"},
+      {"Back\\slash", "Back\\5c slash"},
+      {"A;B,C_D", "A\\3b B\\2c C\\5f D"},
+      {"A}p{font-weight:bold}", "A\\7d p\\7b font-weight\\3a bold\\7d "},
+      {"/**/<!---->", "\\2f \\2a \\2a \\2f \\3c \\21 ----\\3e "},
+      {"\"Quoted\"", "\\22 Quoted\\22 "},
       {"Line\nBreak", "Line\\a Break"},
       {std::string("\x01\x1f\x7f", 3), "\\1 \\1f \\7f "},
-      {std::string("a\0b", 3), "a\\0 b"},
-      {"Caf\xE9\x22", "Caf\xE9\x22"},  // other bytes, a double quote included, stay as they are
+      {"Caf\xE9 \xFF\x80", "Caf\xE9 \xFF\x80"},
   };
-  for (const auto& [face, body] : cases) EXPECT_EQ(body, cssStringBody(face)) << face;
+  for (const auto& [face, body] : cases) EXPECT_EQ(body, escapedFace(face)) << face;
 }
 
-// A face that would end the string early or break the line is escaped.
-TEST_F(WriterTest, FontFamilyIsAValidCssString) {
+TEST_F(WriterTest, FontFamilyIsAnEscapedCssString) {
   addRule(context.stylesheet, "F", {{prop::FontFamily, "O'Neil\\\tSans"}});
-  EXPECT_EQ("F {\r\n\tfont-family: 'O\\'Neil\\\\\\9 Sans';\r\n}\r\n", write());
+  EXPECT_EQ("F {\r\n\tfont-family: 'O\\27 Neil\\5c \\9 Sans';\r\n}\r\n", write());
 }
 
 // Rules of exactly 100 bytes: the buffer is delivered after each rule that

@@ -165,7 +165,7 @@ TEST(ExportStyles, BaseMayComeLaterInTheBlock) {
   EXPECT_EQ("Three {\r\n\tfont-size: 12pt;\r\n\tfont-weight: bold;\r\n}\r\n", text);
 }
 
-TEST(ExportStyles, RecordBasedOnItselfLosesEveryComparedField) {
+TEST(ExportStyles, RecordBasedOnItselfLosesWhatItsTextLeavesOut) {
   const RecordBuilder character = sized(u"Self", 2)
                                       .charFlags(0x1BF)
                                       .face("Arial")
@@ -191,8 +191,13 @@ TEST(ExportStyles, RecordBasedOnItselfLosesEveryComparedField) {
                                       .u8(at::Italic, 1)
                                       .u32(at::TextColor, 0x123456)
                                       .u32(at::BackColor, 0x654321);
-  EXPECT_EQ("P {\r\n\ttext-align: left;\r\n\tmargin: 0pt 0pt 0pt 0pt;\r\n\tfont-style: normal;\r\n"
-            "\tcolor: #000000;\r\n}\r\n",
+  // A paragraph style loses only what its text then leaves out (face, size,
+  // weight, background); everything it would write keeps the style's value.
+  EXPECT_EQ("P {\r\n\ttext-align: justify;\r\n\tpage-break-inside: avoid;\r\n\tpage-break-after: avoid;\r\n"
+            "\tpage-break-before: always;\r\n\tmargin: 10pt 0pt 0pt 5pt;\r\n\tline-height: 150%;\r\n"
+            "\tborder-color: black;\r\n\tborder-style: solid;\r\n\tborder-width: 2px;\r\n\tpadding: 0pt;\r\n"
+            "\tlist-style-type: decimal;\r\n\tlist-style-position: inside;\r\n\tfont-style: italic;\r\n"
+            "\tcolor: #563412;\r\n}\r\n",
             exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(paragraph)));
 
   // Unless it is named body.
@@ -233,8 +238,12 @@ TEST(ExportStyles, ParagraphReducedAgainstItsBase) {
                                     .face("Arial");
   const std::string text =
       exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(base).add(derived));
-  EXPECT_NE(std::string::npos, text.find("Derived {\r\n\ttext-align: left;\r\n\tmargin: 0pt 2pt 0pt 0pt;\r\n"
-                                         "\tfont-style: normal;\r\n\tcolor: #000000;\r\n}\r\n"))
+  // The shared face and background are left out and the normal spacing
+  // says nothing; alignment, flow flags, colour and indent stay the style's.
+  EXPECT_NE(std::string::npos,
+            text.find("Derived {\r\n\ttext-align: center;\r\n\tpage-break-inside: avoid;\r\n"
+                      "\tpage-break-after: avoid;\r\n\tpage-break-before: always;\r\n"
+                      "\tmargin: 0pt 2pt 0pt 36pt;\r\n\tfont-style: normal;\r\n\tcolor: #FF0000;\r\n}\r\n"))
       << text;
 }
 

@@ -178,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: Times New Roman; font-size: 11.5pt; "
                    "font-weight: normal; font-style: italic; text-decoration: underline ; color: #0080FF; "
                    "background-color: #332211"},
+        // A positive stored size is written as its magnitude: CSS has no negative sizes.
         RecordCase{"positive stored size, zero weight, no background",
                    [] { return paragraph().i16(at::FontSize, 200).u32(at::TextColor, 0).u32(at::BackColor, 0x80000000); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-size: -10pt; font-style: normal; color: #000000"},
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-size: 10pt; font-style: normal; color: #000000"},
         RecordCase{"32-byte face without terminator",
                    [] { return paragraph().face("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); },
                    "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef; "

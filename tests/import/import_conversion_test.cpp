@@ -79,8 +79,8 @@ TEST(ImportConversion, ValuesTheParserWouldRefuse) {
       {{{prop::Display, "compact"}, {prop::Color, "red"}}, "| 1(9,0,0)"},
       {{{prop::Display, "marker"}}, "| 1(10,0,0)"},
       {{{prop::Display, "auto"}}, "-"},
-      // Not a keyword at all (or not in lower case): as if absent.
-      {{{prop::Display, "Block"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      // Keywords count in any letter case.
+      {{{prop::Display, "Block"}}, "kind=1 pflags=0x20 f214=1 B=0x101000 | 1(7,0,0)"},
       {{{prop::ListStyleType, "hebrew"}},
        "kind=1 pflags=0x20 left=360 indent=-360 list=3 f214=1 f216=32 f219=1 f223=32 B=0x1c980a"},
       {{{prop::ListStyleType, "inherit"}},
@@ -90,7 +90,7 @@ TEST(ImportConversion, ValuesTheParserWouldRefuse) {
       {{{prop::LineHeight, "1.5"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
       {{{prop::LineHeight, "NORMAL"}}, "kind=1 pflags=0x20 spacing=100 f214=1 B=0x101040"},
       {{{prop::FontSize, "medium"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
-      {{{prop::FontWeight, "Bold"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::FontWeight, "Bold"}}, "kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000"},
       {{{prop::TextAlign, "-x-center"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
       // Counts are read like strtol: blanks, a sign, then digits.
       {{{prop::Widows, " +3x"}, {prop::Orphans, "1"}}, "kind=1 pflags=0x40 f214=1 B=0x101000"},
@@ -100,9 +100,12 @@ TEST(ImportConversion, ValuesTheParserWouldRefuse) {
        "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(4,3,0;2147483647)"},
       {{{prop::Width, "99999999999999999999999999%"}},
        "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(5,3,0;2147483647)"},
+      // A spacing has 15 bits (bit 15 marks exact twips).
       {{{prop::LineHeight, "99999999999999999999999999em"}},
-       "kind=1 pflags=0x20 spacing=65535 f214=1 B=0x101040"},
-      {{{prop::FontSize, "-1pt"}}, "kind=1 size=20 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+       "kind=1 pflags=0x20 spacing=32767 f214=1 B=0x101040"},
+      // Negative sizes and line heights are none.
+      {{{prop::FontSize, "-1pt"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
+      {{{prop::LineHeight, "-50%"}}, "kind=1 pflags=0x20 f214=1 B=0x101000"},
       // An empty first family still sets the face flag, with empty names.
       {{{prop::FontFamily, ",Arial"}}, "kind=1 pflags=0x20 f214=1 A=0x1 B=0x101000"},
       {{{prop::FontFamily, "Caf\xE9, serif"}},
@@ -167,13 +170,6 @@ TEST(ImportAssembly, CompleteRecordsMoveOutAndALargeRecordGrowsTheBufferExactly)
   EXPECT_EQ(2u, context.recordCount);
   EXPECT_EQ("-", conversion.dump("X"));
   EXPECT_EQ(3u, context.recordCount);
-}
-
-TEST(ImportConversion, SplitListKeepsEmptyPieces) {
-  EXPECT_EQ((std::vector<std::string>{"abc"}), splitList("abc", ','));
-  EXPECT_EQ((std::vector<std::string>{"", "Arial"}), splitList(",Arial", ','));
-  EXPECT_EQ((std::vector<std::string>{"a", " b", ""}), splitList("a, b,", ','));
-  EXPECT_EQ((std::vector<std::string>{""}), splitList("", ','));
 }
 
 TEST(ImportConversion, LeadingIntegerAndNarrowing) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "values/ansi_text.h"
+
 namespace cssfilter {
 namespace {
 
@@ -21,6 +25,51 @@ TEST(GenericFontFor, MapsExactlyTheFiveGenericFamilies) {
       EXPECT_STREQ(found, face) << family;
     }
   }
+}
+
+TEST(FaceEscapes, FindUnescapedSkipsEscapedBytes) {
+  EXPECT_EQ(findUnescaped("a,b", ','), 1u);
+  EXPECT_EQ(findUnescaped("a\\,b,c", ','), 4u);
+  EXPECT_EQ(findUnescaped("a\\\\,b", ','), 3u);  // an escaped backslash escapes nothing
+  EXPECT_EQ(findUnescaped("'a\\'b'", '\'', 1), 5u);
+  EXPECT_EQ(findUnescaped("a\\", ','), std::string_view::npos);
+  EXPECT_EQ(findUnescaped("", ','), std::string_view::npos);
+}
+
+TEST(FaceEscapes, DecodeEscapesIntoTheCodePage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "plain"},
+      {"a\\3b b", "a;b"},          // one space after the digits belongs to the escape
+      {"a\\3b  b", "a; b"},        // a second one does not
+      {"a\\3B\\7D", "a;}"},        // upper-case digits; an escape ends at a backslash
+      {"\\0000411", "A1"},         // at most six digits
+      {"\\e9\\20ac\\FF", "\xe9\x80\xff"},
+      {"\\,\\;\\'\\\\\\_", ",;'\\_"},  // any other byte stands for itself
+      {"\\g", "g"},
+      {"end\\", "end"},            // a backslash at the end stands for nothing
+      {"\\100", "?"},              // not in the code page
+      {"\\0", "?"},                // U+0000, surrogates and beyond U+10FFFF: U+FFFD
+      {"\\D800\\dfff", "??"},
+      {"\\110000", "?"},
+      {"\\1F600", "?"},            // beyond the first plane
+      {"\\FFFD", "?"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(decodeEscapes(in), out) << in;
+  }
+}
+
+TEST(AnsiText, NoBestFitAndAFallbackForCodePagesWithoutFlags) {
+  // The fullwidth number sign has a best fit ("#") in some conversions;
+  // here it is the default character.
+  const WCHAR text[] = {u'a', 0xFF03, 0x0100, u'b'};
+  char out[8] = {};
+  ASSERT_EQ(wideToAnsi(CP_ACP, text, 4, out, sizeof out), 4);
+  EXPECT_EQ(std::string(out, 4), "a??b");
+  EXPECT_EQ(wideToAnsi(CP_ACP, text, 4, nullptr, 0), 4);
+  // UTF-8 takes no best-fit flag; the conversion still succeeds.
+  ASSERT_EQ(wideToAnsi(CP_UTF8, text, 4, out, sizeof out), 7);
+  EXPECT_EQ(std::string(out, 7), "a\xef\xbc\x83\xc4\x80" "b");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "css/shorthands/shorthands.h"
 #include "css/value_check.h"
 #include "values/color.h"
+#include "values/font_family.h"
 
 namespace cssfilter::shorthand {
 
@@ -23,7 +24,8 @@ void fontFamily(DeclarationList& list, std::string_view value) {
     start = 1;
   }
   while (start < value.size() && value[start] == ' ') ++start;
-  std::size_t end = value.find(terminator, start);
+  // An escaped terminator belongs to the name.
+  std::size_t end = findUnescaped(value, terminator, start);
   if (end == std::string_view::npos) end = value.size();
 
   std::string name(value.substr(start, end - start));
@@ -39,7 +41,7 @@ namespace {
 std::string familyCandidate(std::string_view value, std::size_t pos, std::string_view word) {
   if (!word.empty() && (word[0] == '\'' || word[0] == '"')) {
     const std::size_t begin = pos + 1;
-    std::size_t end = value.find(word[0], begin);
+    std::size_t end = findUnescaped(value, word[0], begin);
     if (end == std::string_view::npos) end = value.size();
     return std::string(value.substr(begin, end - begin));
   }

@@ -10,7 +10,8 @@ namespace cssfilter::shorthand {
 void textDecoration(DeclarationList& list, std::string_view value) {
   std::string result;
   for (const std::string& word : splitValue(value)) {
-    if (word == "line-through" || word == "underline" || word == "none") {
+    const ValueId k = valueIdIgnoringCase(word);
+    if (k == kw::LineThrough || k == kw::Underline || k == kw::None) {
       result += word;
       result += ' ';
     }
@@ -19,10 +20,9 @@ void textDecoration(DeclarationList& list, std::string_view value) {
   if (!result.empty()) addDeclaration(list, prop::TextDecoration, std::move(result));
 }
 
-// Keywords are matched as written, so "Square" is not a list type.
 void listStyle(DeclarationList& list, std::string_view value) {
   for (std::string& word : splitValue(value)) {
-    const ValueId k = valueIdFromName(std::string_view(word));
+    const ValueId k = valueIdIgnoringCase(word);
     if (k == kw::Outside || k == kw::Inside) {
       addDeclaration(list, prop::ListStylePosition, std::move(word));
     } else if ((k >= kw::Disc && k <= kw::UpperLatin) || k == kw::Armenian || k == kw::Georgian) {

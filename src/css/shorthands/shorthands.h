@@ -45,7 +45,7 @@ void border(DeclarationList& list, std::string_view value);
 // "border-top" ... "border-left": width, style and colour of one side.
 void borderSide(DeclarationList& list, std::string_view value, Side side);
 
-// "text-decoration": only "line-through", "underline" and "none", lower case.
+// "text-decoration": only "line-through", "underline" and "none" (any case).
 void textDecoration(DeclarationList& list, std::string_view value);
 // "list-style": position, type and image words.
 void listStyle(DeclarationList& list, std::string_view value);
