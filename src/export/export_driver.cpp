@@ -1,10 +1,8 @@
 #include "export/export_driver.h"
 
 #include <array>
-#include <memory>
 #include <string_view>
 
-#include "css/stylesheet.h"
 #include "export/css_writer.h"
 #include "export/record_declarations.h"
 #include "filter/export_context.h"
@@ -29,18 +27,34 @@ char16_t asciiLower(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
 }
 
-bool isNormalStyleName(Bytes record) {
-  std::u16string name = styleName(record);
-  if (name.empty()) return false;
-  for (char16_t& unit : name) unit = asciiUpper(unit);
-  return name == kNormalStyleName;
-}
+// The name of a record in place: its code units up to, not including, the
+// first zero unit, and never beyond the name length at offset 246.
+class StyleName {
+ public:
+  explicit StyleName(Bytes record) : record_(record) {
+    const std::size_t limit = loadU16(record, rec::NameLength) / 2;
+    requireInside(record, rec::kFixedSize, limit * 2);
+    while (units_ < limit && unit(units_) != 0) ++units_;
+  }
+  std::size_t size() const { return units_; }
+  char16_t unit(std::size_t i) const { return loadU16(record_, rec::kFixedSize + 2 * i); }
 
-bool isNamedBody(Bytes record) {
-  std::u16string name = styleName(record);
-  for (char16_t& unit : name) unit = asciiLower(unit);
-  return name == kBodyName;
-}
+  // The name equals `text` once `fold` is applied to each of its units.
+  bool equals(std::u16string_view text, char16_t (*fold)(char16_t)) const {
+    if (units_ != text.size()) return false;
+    for (std::size_t i = 0; i < units_; ++i) {
+      if (fold(unit(i)) != text[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  Bytes record_;
+  std::size_t units_ = 0;
+};
+
+bool isNormalStyleName(Bytes record) { return StyleName(record).equals(kNormalStyleName, asciiUpper); }
+bool isNamedBody(Bytes record) { return StyleName(record).equals(kBodyName, asciiLower); }
 
 // The ANSI face at offset 28: up to its first zero byte, at most 32 bytes,
 // always terminated.
@@ -78,6 +92,14 @@ void reduce32(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t
   clearCharFlags(record, flag);
 }
 
+// A record the second pass writes: where it is and what the first pass
+// found out about it.
+struct ExportedStyle {
+  std::size_t record;
+  SelectorTexts::Span selector;
+  bool isBody;
+};
+
 }  // namespace
 
 // ---- StyleRecords ----------------------------------------------------------
@@ -109,18 +131,6 @@ Bytes StyleRecords::record(std::size_t index) const {
 
 // ---- Names -------------------------------------------------------------------
 
-std::u16string styleName(Bytes record) {
-  const std::size_t units = loadU16(record, rec::NameLength) / 2;
-  requireInside(record, rec::kFixedSize, units * 2);
-  std::u16string name;
-  for (std::size_t i = 0; i < units; ++i) {
-    char16_t unit = loadU16(record, rec::kFixedSize + 2 * i);
-    if (unit == 0) break;
-    name.push_back(unit);
-  }
-  return name;
-}
-
 bool isBodyStyle(Bytes record) {
   if (loadU16(record, rec::NameLength) != 10) return false;
   for (std::size_t i = 0; i < kBodyName.size(); ++i) {
@@ -129,24 +139,27 @@ bool isBodyStyle(Bytes record) {
   return true;
 }
 
-std::string selectorTextFor(Bytes record) {
-  const std::u16string name = styleName(record);
-  std::string text;
-  if (!name.empty()) {
-    std::vector<WCHAR> wide(name.begin(), name.end());
-    const int units = static_cast<int>(wide.size());
-    const int bytes = wideToAnsi(CP_ACP, wide.data(), units, nullptr, 0);
+SelectorTexts::Span SelectorTexts::add(Bytes record) {
+  const StyleName name(record);
+  const std::size_t offset = text_.size();
+  if (name.size() != 0) {
+    units_.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) units_[i] = static_cast<WCHAR>(name.unit(i));
+    const int units = static_cast<int>(units_.size());
+    const int bytes = wideToAnsi(CP_ACP, units_.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
-    text.resize(static_cast<std::size_t>(bytes));
-    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) != bytes) {
+    text_.resize(offset + static_cast<std::size_t>(bytes));
+    if (wideToAnsi(CP_ACP, units_.data(), units, text_.data() + offset, bytes) != bytes) {
       fail(ConversionFailed);
     }
   }
-  if (text.find_first_of(kForbiddenInNames) != std::string::npos) fail(BadStyleName);
-  for (char& c : text) {
+  const Span span{offset, text_.size() - offset};
+  for (std::size_t i = offset; i < text_.size(); ++i) {
+    char& c = text_[i];
+    if (kForbiddenInNames.find(c) != std::string_view::npos) fail(BadStyleName);
     if (c == ' ') c = '_';
   }
-  return text;
+  return span;
 }
 
 // ---- Reduction -------------------------------------------------------------------
@@ -202,18 +215,7 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
 }
 
-// ---- Rules ----------------------------------------------------------------------
-
-void recordToRule(ExportContext& context, Bytes record) {
-  StyleFactory& factory = StyleFactory::instance();
-  const std::string selectorText = selectorTextFor(record);
-  std::unique_ptr<SelectorList> selectors = factory.createSelectorList();
-  selectors->push_back(factory.createSimpleSelector(std::string_view(selectorText)));
-  std::unique_ptr<DeclarationList> declarations = factory.createDeclarationList();
-  recordDeclarations(context, record, isBodyStyle(record), *declarations);
-  if (declarations->empty()) return;  // the lists and the selector go with them
-  context.stylesheet.addRule(factory.createRule(selectors, declarations));
-}
+// ---- The walk -------------------------------------------------------------------
 
 void exportStyles(ExportContext& context) {
   const Bytes block = context.hostBytes();
@@ -222,6 +224,11 @@ void exportStyles(ExportContext& context) {
   if (table.recordCount == 0) return;
 
   StyleRecords records(block, host::walkRecords(block, table));
+
+  // First pass: which records are exported, reduced, with their selectors.
+  std::vector<ExportedStyle> exported;
+  exported.reserve(records.count());
+  SelectorTexts selectors;
   bool normalStyleFound = false;
   for (std::size_t i = 0; i < records.count(); ++i) {
     Bytes record = records.record(i);
@@ -236,9 +243,18 @@ void exportStyles(ExportContext& context) {
       continue;
     }
     reduceToBase(records, i);
-    recordToRule(context, records.record(i));
+    const SelectorTexts::Span selector = selectors.add(record);
+    exported.push_back({i, selector, isBodyStyle(record)});
   }
-  writeStylesheet(context, context.stylesheet);
+
+  // Second pass: the text.  A record is reduced only at its own step of the
+  // first pass, so what it holds now is what it held then.
+  RuleWriter writer(context);
+  for (const ExportedStyle& style : exported) {
+    writer.begin(selectors.text(style.selector));
+    recordDeclarations(context.pixelsPerInch, records.record(style.record), style.isBody, writer);
+    writer.end();
+  }
 }
 
 }  // namespace cssfilter

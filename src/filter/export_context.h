@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "css/stylesheet.h"
 #include "filter/host_blocks.h"
 #include "filter/output_block.h"
 #include "platform/win32.h"
@@ -61,8 +60,6 @@ class ExportContext {
   bool fileCut = false;       // file mode: SetEndOfFile has run
   int pixelsPerInch = 96;
   std::array<char, kBufferSize> buffer{};
-
-  Stylesheet stylesheet;
 };
 
 // Locks and checks the host block; in memory mode checks the text result
