@@ -18,7 +18,6 @@ namespace rec = host::record;
 
 constexpr std::u16string_view kNormalStyleName = u"[NORMAL]";
 constexpr std::u16string_view kBodyName = u"body";
-constexpr std::string_view kForbiddenInNames = "#{}/@\\";
 
 char16_t asciiUpper(char16_t unit) {
   return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
@@ -142,9 +141,17 @@ bool isBodyStyle(Bytes record) {
 SelectorTexts::Span SelectorTexts::add(Bytes record) {
   const StyleName name(record);
   const std::size_t offset = text_.size();
-  if (name.size() != 0) {
-    units_.resize(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) units_[i] = static_cast<WCHAR>(name.unit(i));
+  units_.resize(name.size());
+  char16_t all = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name.unit(i);
+    units_[i] = static_cast<WCHAR>(unit);
+    all |= unit;
+  }
+  if (all < 0x80) {
+    // Every ANSI code page holds ASCII as itself: no conversion needed.
+    text_.append(units_.begin(), units_.end());
+  } else {
     const int units = static_cast<int>(units_.size());
     const int bytes = wideToAnsi(CP_ACP, units_.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
@@ -156,8 +163,15 @@ SelectorTexts::Span SelectorTexts::add(Bytes record) {
   const Span span{offset, text_.size() - offset};
   for (std::size_t i = offset; i < text_.size(); ++i) {
     char& c = text_[i];
-    if (kForbiddenInNames.find(c) != std::string_view::npos) fail(BadStyleName);
-    if (c == ' ') c = '_';
+    switch (c) {
+      case '#': case '{': case '}': case '/': case '@': case '\\':
+        fail(BadStyleName);
+      case ' ':
+        c = '_';
+        break;
+      default:
+        break;
+    }
   }
   return span;
 }

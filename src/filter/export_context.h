@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "filter/host_blocks.h"
@@ -37,7 +38,11 @@ class ExportContext {
   void flushOutput();
   // Appends text to the buffer, flushing first whenever the piece does not
   // fit; a piece longer than the buffer goes through as many flushes as needed.
-  void appendText(const char* text, std::size_t length);
+  void appendText(const char* text, std::size_t length) {
+    if (length > kBufferSize - pending) return appendWithFlushes(text, length);
+    if (length != 0) std::memcpy(buffer.data() + pending, text, length);
+    pending += static_cast<std::uint32_t>(length);
+  }
 
   // Arguments as passed (a reserved pointer that is not readable for 514
   // bytes is replaced by null).
@@ -60,6 +65,10 @@ class ExportContext {
   bool fileCut = false;       // file mode: SetEndOfFile has run
   int pixelsPerInch = 96;
   std::array<char, kBufferSize> buffer{};
+
+ private:
+  // appendText for a piece that does not fit into the free space.
+  void appendWithFlushes(const char* text, std::size_t length);
 };
 
 // Locks and checks the host block; in memory mode checks the text result
