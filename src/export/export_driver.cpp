@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "export/css_writer.h"
 #include "export/record_declarations.h"
@@ -103,29 +104,30 @@ struct ExportedStyle {
 
 // ---- StyleRecords ----------------------------------------------------------
 
-StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) {
+StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) : block_(block) {
   std::size_t total = 0;
+  places_.reserve(spans.size());
   for (const host::RecordSpan& span : spans) {
     requireInside(block, span.offset, span.length);
+    places_.push_back({span.offset, total, span.length});
     total += span.length;
   }
   bytes_.reserve(total);
-  spans_.reserve(spans.size());
-  for (const host::RecordSpan& span : spans) {
-    spans_.push_back({bytes_.size(), span.length});
-    Bytes source = block.subspan(span.offset, span.length);
-    bytes_.insert(bytes_.end(), source.begin(), source.end());
-  }
 }
 
 MutableBytes StyleRecords::record(std::size_t index) {
-  const host::RecordSpan& span = spans_.at(index);
-  return MutableBytes(bytes_.data() + span.offset, span.length);
+  const Place& place = places_.at(index);
+  for (; copied_ <= index; ++copied_) {
+    Bytes source = block_.subspan(places_[copied_].host, places_[copied_].length);
+    bytes_.insert(bytes_.end(), source.begin(), source.end());
+  }
+  return MutableBytes(bytes_.data() + place.copy, place.length);
 }
 
 Bytes StyleRecords::record(std::size_t index) const {
-  const host::RecordSpan& span = spans_.at(index);
-  return Bytes(bytes_.data() + span.offset, span.length);
+  const Place& place = places_.at(index);
+  if (index >= copied_) return block_.subspan(place.host, place.length);
+  return Bytes(bytes_.data() + place.copy, place.length);
 }
 
 // ---- Names -------------------------------------------------------------------
@@ -184,7 +186,7 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return;
   // The base may be this very record: then every comparison reads the
   // values as reset so far, which is what an in-place reduction does.
-  Bytes base = records.record(static_cast<std::size_t>(basedOn) - 1);
+  Bytes base = std::as_const(records).record(static_cast<std::size_t>(basedOn) - 1);
   if (isNamedBody(base)) return;
 
   // Fields whose reset value writes no declaration of either kind: the size,

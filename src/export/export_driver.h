@@ -32,20 +32,31 @@ class ExportContext;
 // FilterError codes.
 void exportStyles(ExportContext& context);
 
-// A private copy of the records of one style table, in table order.
+// A private copy of the records of one style table, in table order, made as
+// the walk reaches them: a record not copied yet is still as the host stored
+// it, so it is read from the host's block until then.
 class StyleRecords {
  public:
-  // Copies the bytes of every span out of `block` (each span must lie inside it).
+  // The records at `spans` of `block` (each span must lie inside it).
   StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans);
 
-  std::size_t count() const { return spans_.size(); }
-  // Record `index` (0-based) of the copy.
+  std::size_t count() const { return places_.size(); }
+  // Record `index` (0-based) of the copy; copies it, and every record
+  // before it, first when that has not been done yet.
   MutableBytes record(std::size_t index);
+  // Record `index` as it is now: the copy, or the host's record.
   Bytes record(std::size_t index) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<host::RecordSpan> spans_;  // offsets into bytes_
+  struct Place {
+    std::size_t host;  // offset in the host's block
+    std::size_t copy;  // offset in bytes_
+    std::size_t length;
+  };
+  Bytes block_;
+  std::vector<std::uint8_t> bytes_;  // reserved in full: copying never moves it
+  std::vector<Place> places_;
+  std::size_t copied_ = 0;  // records 0 .. copied_ - 1 are in bytes_
 };
 
 // The name length is 10 and the name starts with "body" in any letter case.
