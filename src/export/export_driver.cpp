@@ -143,17 +143,18 @@ bool isBodyStyle(Bytes record) {
 SelectorTexts::Span SelectorTexts::add(Bytes record) {
   const StyleName name(record);
   const std::size_t offset = text_.size();
-  units_.resize(name.size());
-  char16_t all = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t unit = name.unit(i);
-    units_[i] = static_cast<WCHAR>(unit);
-    all |= unit;
+  // Every ANSI code page holds ASCII as itself: an ASCII name needs no
+  // conversion.
+  text_.resize(offset + name.size());
+  std::size_t ascii = 0;
+  for (; ascii < name.size(); ++ascii) {
+    const char16_t unit = name.unit(ascii);
+    if (unit >= 0x80) break;
+    text_[offset + ascii] = static_cast<char>(unit);
   }
-  if (all < 0x80) {
-    // Every ANSI code page holds ASCII as itself: no conversion needed.
-    text_.append(units_.begin(), units_.end());
-  } else {
+  if (ascii != name.size()) {
+    units_.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) units_[i] = static_cast<WCHAR>(name.unit(i));
     const int units = static_cast<int>(units_.size());
     const int bytes = wideToAnsi(CP_ACP, units_.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
