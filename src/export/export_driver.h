@@ -27,9 +27,9 @@ namespace cssfilter {
 class ExportContext;
 
 // Walks the StyleSection of the locked host block and writes one rule per
-// exported style, in record order, through context.appendText.  Nothing is
-// written before the last record has been reduced and named.  Throws
-// FilterError codes.
+// exported style that has declarations, in record order, through
+// context.appendText.  Nothing is written before the last record has been
+// reduced and named.  Throws FilterError codes.
 void exportStyles(ExportContext& context);
 
 // A private copy of the records of one style table, in table order, made as
