@@ -1,7 +1,9 @@
 #include "export/css_writer.h"
 
+#include <array>
+#include <string>
+
 #include "css/properties.h"
-#include "css/stylesheet.h"
 #include "filter/export_context.h"
 #include "filter/filter_error.h"
 
@@ -9,59 +11,61 @@ namespace cssfilter {
 
 namespace {
 
-void append(ExportContext& context, const std::string& piece) {
-  context.appendText(piece.data(), piece.size());
+// "CR LF TAB name: " for every property id (empty for ids without a name),
+// built once.
+struct LinePrefixes {
+  LinePrefixes() {
+    for (int id = 1; id <= kPropertyCount; ++id) {
+      if (const char* name = propertyNameFromId(id)) {
+        prefixes[static_cast<std::size_t>(id)] = std::string("\r\n\t") + name + ": ";
+      }
+    }
+  }
+  std::array<std::string, kPropertyCount + 1> prefixes;
+};
+
+std::string_view linePrefix(PropertyId property) {
+  static const LinePrefixes table;
+  // The export makes only known ids.
+  if (property <= 0 || property > kPropertyCount) fail(ConversionFailed);
+  const std::string& prefix = table.prefixes[static_cast<std::size_t>(property)];
+  if (prefix.empty()) fail(ConversionFailed);
+  return prefix;
 }
 
 }  // namespace
 
-std::string escapedFace(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string body;
-  body.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == ' ' || byte == '-' || byte == '.' || byte >= 0x80;
-    if (plain) {
-      body += c;
-      continue;
-    }
-    body += '\\';
-    if (byte >= 0x10) body += kHex[byte >> 4];
-    body += kHex[byte & 0xF];
-    body += ' ';
-  }
-  return body;
+void RuleWriter::begin(std::string_view selector) {
+  head_.assign(selector);
+  head_ += " {";
+  headWritten_ = false;
 }
 
-void writeStylesheet(ExportContext& context, const Stylesheet& stylesheet) {
-  for (const std::unique_ptr<Rule>& rule : stylesheet.rules()) {
-    const SelectorList& selectors = rule->selectors();
-    std::string piece = selectors.empty() || selectors[0] == nullptr ? std::string() : selectors[0]->name();
-    piece += " {";
-    append(context, piece);
-
-    for (const std::unique_ptr<Declaration>& declaration : rule->declarations()) {
-      const char* property = propertyNameFromId(declaration->propertyId());
-      if (property == nullptr) fail(ConversionFailed);  // the export makes only known ids
-      piece = "\r\n\t";
-      piece += property;
-      piece += ": ";
-      if (declaration->propertyId() == prop::FontFamily) {
-        piece += '\'';
-        piece += escapedFace(declaration->value());
-        piece += '\'';
-      } else {
-        piece += declaration->value();
-      }
-      piece += ';';
-      append(context, piece);
-    }
-
-    append(context, "\r\n}\r\n");
-    if (context.pending >= ExportContext::kFlushThreshold) context.flushOutput();
+void RuleWriter::add(PropertyId property, std::string_view value) {
+  LineText line;
+  line.append(linePrefix(property));
+  if (property == prop::FontFamily) {
+    line.append('\'');
+    appendEscapedFace(line, value);
+    line.append('\'');
+  } else {
+    line.append(value);
   }
+  line.append(';');
+  if (!headWritten_) {
+    context_.appendText(head_.data(), head_.size());
+    headWritten_ = true;
+  }
+  context_.appendText(line.data(), line.size());
+}
+
+bool RuleWriter::end() {
+  if (!headWritten_) return false;
+  headWritten_ = false;
+  static constexpr std::string_view kRuleEnd = "\r\n}\r\n";
+  context_.appendText(kRuleEnd.data(), kRuleEnd.size());
+  if (context_.pending >= ExportContext::kFlushThreshold) context_.flushOutput();
+  return true;
 }
 
 }  // namespace cssfilter

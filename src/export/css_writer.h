@@ -4,24 +4,63 @@
 #include <string>
 #include <string_view>
 
+#include "export/record_declarations.h"
+
 namespace cssfilter {
 
 class ExportContext;
-class Stylesheet;
 
-// The body of a single-quoted CSS string holding the font face `text`, in
-// which no reader can see structure: ASCII letters, digits, space, "-", "."
-// and the code page's bytes 0x80-0xFF stay as they are; every other byte
-// becomes its lower-case hexadecimal escape followed by one space (";" is
-// "\3b ", "'" is "\27 ", "_" is "\5f ").  Quotes, backslashes, separators,
-// braces and comment marks are therefore never written as themselves.
-std::string escapedFace(std::string_view text);
+// A declaration line: CR LF, TAB, the property name, ": ", the value (a face
+// as a quoted, escaped string) and ";".  The longest name with the longest
+// value, an escaped 32-byte face, fits.
+using LineText = FixedText<192>;
 
-// Appends every rule of `stylesheet`, in order, to the context's buffer:
+// Appends the body of a single-quoted CSS string holding the font face
+// `text`, in which no reader can see structure: ASCII letters, digits,
+// space, "-", "." and the code page's bytes 0x80-0xFF stay as they are;
+// every other byte becomes its lower-case hexadecimal escape followed by one
+// space (";" is "\3b ", "'" is "\27 ", "_" is "\5f ").  Quotes, backslashes,
+// separators, braces and comment marks are therefore never written as
+// themselves.
+template <std::size_t Capacity>
+void appendEscapedFace(FixedText<Capacity>& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || byte == ' ' || byte == '-' || byte == '.' || byte >= 0x80;
+    if (plain) {
+      out.append(c);
+      continue;
+    }
+    out.append('\\');
+    if (byte >= 0x10) out.append(kHex[byte >> 4]);
+    out.append(kHex[byte & 0xF]);
+    out.append(' ');
+  }
+}
+
+// Writes rules one after another into the context's buffer:
 //   selector {CR LF TAB property: value; ... CR LF } CR LF
-// with "font-family" values as single-quoted strings.  Flushes after a rule
-// end whenever 6000 or more bytes are pending; what is left stays pending
-// for the caller's last flush.
-void writeStylesheet(ExportContext& context, const Stylesheet& stylesheet);
+// with "font-family" values as single-quoted, escaped strings.  The head,
+// each declaration line and the rule end are pieces of their own for the
+// buffer; after a rule end the buffer is flushed whenever 6000 or more bytes
+// are pending, and what is left stays pending for the caller's last flush.
+class RuleWriter final : public DeclarationSink {
+ public:
+  explicit RuleWriter(ExportContext& context) : context_(context) {}
+
+  // Starts a rule of `selector`.  Its head is written with its first
+  // declaration: a rule without declarations writes nothing.
+  void begin(std::string_view selector);
+  void add(PropertyId property, std::string_view value) override;
+  // Ends the rule begun last; true when it had declarations and was written.
+  bool end();
+
+ private:
+  ExportContext& context_;
+  std::string head_;  // "selector {", reused from rule to rule
+  bool headWritten_ = false;
+};
 
 }  // namespace cssfilter

@@ -1,10 +1,9 @@
 #include "export/export_driver.h"
 
 #include <array>
-#include <memory>
 #include <string_view>
+#include <utility>
 
-#include "css/stylesheet.h"
 #include "export/css_writer.h"
 #include "export/record_declarations.h"
 #include "filter/export_context.h"
@@ -20,7 +19,6 @@ namespace rec = host::record;
 
 constexpr std::u16string_view kNormalStyleName = u"[NORMAL]";
 constexpr std::u16string_view kBodyName = u"body";
-constexpr std::string_view kForbiddenInNames = "#{}/@\\";
 
 char16_t asciiUpper(char16_t unit) {
   return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
@@ -29,18 +27,34 @@ char16_t asciiLower(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
 }
 
-bool isNormalStyleName(Bytes record) {
-  std::u16string name = styleName(record);
-  if (name.empty()) return false;
-  for (char16_t& unit : name) unit = asciiUpper(unit);
-  return name == kNormalStyleName;
-}
+// The name of a record in place: its code units up to, not including, the
+// first zero unit, and never beyond the name length at offset 246.
+class StyleName {
+ public:
+  explicit StyleName(Bytes record) : record_(record) {
+    const std::size_t limit = loadU16(record, rec::NameLength) / 2;
+    requireInside(record, rec::kFixedSize, limit * 2);
+    while (units_ < limit && unit(units_) != 0) ++units_;
+  }
+  std::size_t size() const { return units_; }
+  char16_t unit(std::size_t i) const { return loadU16(record_, rec::kFixedSize + 2 * i); }
 
-bool isNamedBody(Bytes record) {
-  std::u16string name = styleName(record);
-  for (char16_t& unit : name) unit = asciiLower(unit);
-  return name == kBodyName;
-}
+  // The name equals `text` once `fold` is applied to each of its units.
+  bool equals(std::u16string_view text, char16_t (*fold)(char16_t)) const {
+    if (units_ != text.size()) return false;
+    for (std::size_t i = 0; i < units_; ++i) {
+      if (fold(unit(i)) != text[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  Bytes record_;
+  std::size_t units_ = 0;
+};
+
+bool isNormalStyleName(Bytes record) { return StyleName(record).equals(kNormalStyleName, asciiUpper); }
+bool isNamedBody(Bytes record) { return StyleName(record).equals(kBodyName, asciiLower); }
 
 // The ANSI face at offset 28: up to its first zero byte, at most 32 bytes,
 // always terminated.
@@ -78,48 +92,45 @@ void reduce32(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t
   clearCharFlags(record, flag);
 }
 
+// A record the second pass writes: where it is and what the first pass
+// found out about it.
+struct ExportedStyle {
+  std::size_t record;
+  SelectorTexts::Span selector;
+  bool isBody;
+};
+
 }  // namespace
 
 // ---- StyleRecords ----------------------------------------------------------
 
-StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) {
+StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) : block_(block) {
   std::size_t total = 0;
+  places_.reserve(spans.size());
   for (const host::RecordSpan& span : spans) {
     requireInside(block, span.offset, span.length);
+    places_.push_back({span.offset, total, span.length});
     total += span.length;
   }
   bytes_.reserve(total);
-  spans_.reserve(spans.size());
-  for (const host::RecordSpan& span : spans) {
-    spans_.push_back({bytes_.size(), span.length});
-    Bytes source = block.subspan(span.offset, span.length);
-    bytes_.insert(bytes_.end(), source.begin(), source.end());
-  }
 }
 
 MutableBytes StyleRecords::record(std::size_t index) {
-  const host::RecordSpan& span = spans_.at(index);
-  return MutableBytes(bytes_.data() + span.offset, span.length);
+  const Place& place = places_.at(index);
+  for (; copied_ <= index; ++copied_) {
+    Bytes source = block_.subspan(places_[copied_].host, places_[copied_].length);
+    bytes_.insert(bytes_.end(), source.begin(), source.end());
+  }
+  return MutableBytes(bytes_.data() + place.copy, place.length);
 }
 
 Bytes StyleRecords::record(std::size_t index) const {
-  const host::RecordSpan& span = spans_.at(index);
-  return Bytes(bytes_.data() + span.offset, span.length);
+  const Place& place = places_.at(index);
+  if (index >= copied_) return block_.subspan(place.host, place.length);
+  return Bytes(bytes_.data() + place.copy, place.length);
 }
 
 // ---- Names -------------------------------------------------------------------
-
-std::u16string styleName(Bytes record) {
-  const std::size_t units = loadU16(record, rec::NameLength) / 2;
-  requireInside(record, rec::kFixedSize, units * 2);
-  std::u16string name;
-  for (std::size_t i = 0; i < units; ++i) {
-    char16_t unit = loadU16(record, rec::kFixedSize + 2 * i);
-    if (unit == 0) break;
-    name.push_back(unit);
-  }
-  return name;
-}
 
 bool isBodyStyle(Bytes record) {
   if (loadU16(record, rec::NameLength) != 10) return false;
@@ -129,24 +140,43 @@ bool isBodyStyle(Bytes record) {
   return true;
 }
 
-std::string selectorTextFor(Bytes record) {
-  const std::u16string name = styleName(record);
-  std::string text;
-  if (!name.empty()) {
-    std::vector<WCHAR> wide(name.begin(), name.end());
-    const int units = static_cast<int>(wide.size());
-    const int bytes = wideToAnsi(CP_ACP, wide.data(), units, nullptr, 0);
+SelectorTexts::Span SelectorTexts::add(Bytes record) {
+  const StyleName name(record);
+  const std::size_t offset = text_.size();
+  // Every ANSI code page holds ASCII as itself: an ASCII name needs no
+  // conversion.
+  text_.resize(offset + name.size());
+  std::size_t ascii = 0;
+  for (; ascii < name.size(); ++ascii) {
+    const char16_t unit = name.unit(ascii);
+    if (unit >= 0x80) break;
+    text_[offset + ascii] = static_cast<char>(unit);
+  }
+  if (ascii != name.size()) {
+    units_.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) units_[i] = static_cast<WCHAR>(name.unit(i));
+    const int units = static_cast<int>(units_.size());
+    const int bytes = wideToAnsi(CP_ACP, units_.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
-    text.resize(static_cast<std::size_t>(bytes));
-    if (wideToAnsi(CP_ACP, wide.data(), units, text.data(), bytes) != bytes) {
+    text_.resize(offset + static_cast<std::size_t>(bytes));
+    if (wideToAnsi(CP_ACP, units_.data(), units, text_.data() + offset, bytes) != bytes) {
       fail(ConversionFailed);
     }
   }
-  if (text.find_first_of(kForbiddenInNames) != std::string::npos) fail(BadStyleName);
-  for (char& c : text) {
-    if (c == ' ') c = '_';
+  const Span span{offset, text_.size() - offset};
+  for (std::size_t i = offset; i < text_.size(); ++i) {
+    char& c = text_[i];
+    switch (c) {
+      case '#': case '{': case '}': case '/': case '@': case '\\':
+        fail(BadStyleName);
+      case ' ':
+        c = '_';
+        break;
+      default:
+        break;
+    }
   }
-  return text;
+  return span;
 }
 
 // ---- Reduction -------------------------------------------------------------------
@@ -157,7 +187,7 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return;
   // The base may be this very record: then every comparison reads the
   // values as reset so far, which is what an in-place reduction does.
-  Bytes base = records.record(static_cast<std::size_t>(basedOn) - 1);
+  Bytes base = std::as_const(records).record(static_cast<std::size_t>(basedOn) - 1);
   if (isNamedBody(base)) return;
 
   // Fields whose reset value writes no declaration of either kind: the size,
@@ -202,18 +232,7 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
 }
 
-// ---- Rules ----------------------------------------------------------------------
-
-void recordToRule(ExportContext& context, Bytes record) {
-  StyleFactory& factory = StyleFactory::instance();
-  const std::string selectorText = selectorTextFor(record);
-  std::unique_ptr<SelectorList> selectors = factory.createSelectorList();
-  selectors->push_back(factory.createSimpleSelector(std::string_view(selectorText)));
-  std::unique_ptr<DeclarationList> declarations = factory.createDeclarationList();
-  recordDeclarations(context, record, isBodyStyle(record), *declarations);
-  if (declarations->empty()) return;  // the lists and the selector go with them
-  context.stylesheet.addRule(factory.createRule(selectors, declarations));
-}
+// ---- The walk -------------------------------------------------------------------
 
 void exportStyles(ExportContext& context) {
   const Bytes block = context.hostBytes();
@@ -222,6 +241,11 @@ void exportStyles(ExportContext& context) {
   if (table.recordCount == 0) return;
 
   StyleRecords records(block, host::walkRecords(block, table));
+
+  // First pass: which records are exported, reduced, with their selectors.
+  std::vector<ExportedStyle> exported;
+  exported.reserve(records.count());
+  SelectorTexts selectors;
   bool normalStyleFound = false;
   for (std::size_t i = 0; i < records.count(); ++i) {
     Bytes record = records.record(i);
@@ -236,9 +260,18 @@ void exportStyles(ExportContext& context) {
       continue;
     }
     reduceToBase(records, i);
-    recordToRule(context, records.record(i));
+    const SelectorTexts::Span selector = selectors.add(record);
+    exported.push_back({i, selector, isBodyStyle(record)});
   }
-  writeStylesheet(context, context.stylesheet);
+
+  // Second pass: the text.  A record is reduced only at its own step of the
+  // first pass, so what it holds now is what it held then.
+  RuleWriter writer(context);
+  for (const ExportedStyle& style : exported) {
+    writer.begin(selectors.text(style.selector));
+    recordDeclarations(context.pixelsPerInch, records.record(style.record), style.isBody, writer);
+    writer.end();
+  }
 }
 
 }  // namespace cssfilter

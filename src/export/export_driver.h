@@ -4,45 +4,60 @@
 // style table once into a private buffer and reduces the copies against their
 // based-on styles there; a copy reduced earlier in the walk is what a later
 // record is compared with, exactly as if the table were reduced in place.
+//
+// The walk has two passes.  The first decides which records are exported,
+// reduces them and turns their names into selector texts, so that every
+// failure a style can cause (a bad name, a malformed record) happens before
+// any text exists.  The second hands each exported record's declarations
+// straight to the CSS writer; nothing is kept per declaration.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filter/byte_io.h"
 #include "filter/host_blocks.h"
+#include "platform/win32.h"
 
 namespace cssfilter {
 
 class ExportContext;
 
-// Walks the StyleSection of the locked host block, turns every exported
-// style into a rule of context.stylesheet and writes them all as CSS text
-// through context.appendText.  Nothing is written before the last record has
-// been handled.  Throws FilterError codes.
+// Walks the StyleSection of the locked host block and writes one rule per
+// exported style that has declarations, in record order, through
+// context.appendText.  Nothing is written before the last record has been
+// reduced and named.  Throws FilterError codes.
 void exportStyles(ExportContext& context);
 
-// A private copy of the records of one style table, in table order.
+// A private copy of the records of one style table, in table order, made as
+// the walk reaches them: a record not copied yet is still as the host stored
+// it, so it is read from the host's block until then.
 class StyleRecords {
  public:
-  // Copies the bytes of every span out of `block` (each span must lie inside it).
+  // The records at `spans` of `block` (each span must lie inside it).
   StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans);
 
-  std::size_t count() const { return spans_.size(); }
-  // Record `index` (0-based) of the copy.
+  std::size_t count() const { return places_.size(); }
+  // Record `index` (0-based) of the copy; copies it, and every record
+  // before it, first when that has not been done yet.
   MutableBytes record(std::size_t index);
+  // Record `index` as it is now: the copy, or the host's record.
   Bytes record(std::size_t index) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<host::RecordSpan> spans_;  // offsets into bytes_
+  struct Place {
+    std::size_t host;  // offset in the host's block
+    std::size_t copy;  // offset in bytes_
+    std::size_t length;
+  };
+  Bytes block_;
+  std::vector<std::uint8_t> bytes_;  // reserved in full: copying never moves it
+  std::vector<Place> places_;
+  std::size_t copied_ = 0;  // records 0 .. copied_ - 1 are in bytes_
 };
-
-// The name's code units from offset 274 up to, not including, the first zero
-// unit, and never beyond the name length at offset 246.
-std::u16string styleName(Bytes record);
 
 // The name length is 10 and the name starts with "body" in any letter case.
 bool isBodyStyle(Bytes record);
@@ -58,12 +73,26 @@ bool isBodyStyle(Bytes record);
 // itself, an earlier (already reduced) or a later (still unreduced) record.
 void reduceToBase(StyleRecords& records, std::size_t index);
 
-// The style name in the ANSI code page with spaces replaced by "_".  Throws
-// BadStyleName when the converted text holds any of "#{}/@\".
-std::string selectorTextFor(Bytes record);
+// The selector texts of the exported styles, one after another in one
+// buffer.
+class SelectorTexts {
+ public:
+  struct Span {
+    std::size_t offset;
+    std::size_t length;
+  };
 
-// Adds one rule for the record to context.stylesheet, or none when the
-// record yields no declaration.
-void recordToRule(ExportContext& context, Bytes record);
+  // Appends the selector text of `record`: the name's code units from
+  // offset 274 up to, not including, the first zero unit (never beyond the
+  // name length at offset 246), in the ANSI code page, with spaces replaced
+  // by "_".  Throws BadStyleName when the converted text holds any of
+  // "#{}/@\", and ConversionFailed when the code page conversion fails.
+  Span add(Bytes record);
+  std::string_view text(Span span) const { return std::string_view(text_).substr(span.offset, span.length); }
+
+ private:
+  std::string text_;
+  std::vector<WCHAR> units_;  // the name being converted
+};
 
 }  // namespace cssfilter

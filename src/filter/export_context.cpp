@@ -46,8 +46,8 @@ void ExportContext::flushOutput() {
   pending = 0;
 }
 
-void ExportContext::appendText(const char* text, std::size_t length) {
-  if (length > kBufferSize - pending) flushOutput();
+void ExportContext::appendWithFlushes(const char* text, std::size_t length) {
+  flushOutput();
   while (length > kBufferSize) {
     std::memcpy(buffer.data(), text, kBufferSize);
     pending = kBufferSize;

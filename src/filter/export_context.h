@@ -5,9 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
-#include "css/stylesheet.h"
 #include "filter/host_blocks.h"
 #include "filter/output_block.h"
 #include "platform/win32.h"
@@ -38,7 +38,11 @@ class ExportContext {
   void flushOutput();
   // Appends text to the buffer, flushing first whenever the piece does not
   // fit; a piece longer than the buffer goes through as many flushes as needed.
-  void appendText(const char* text, std::size_t length);
+  void appendText(const char* text, std::size_t length) {
+    if (length > kBufferSize - pending) return appendWithFlushes(text, length);
+    if (length != 0) std::memcpy(buffer.data() + pending, text, length);
+    pending += static_cast<std::uint32_t>(length);
+  }
 
   // Arguments as passed (a reserved pointer that is not readable for 514
   // bytes is replaced by null).
@@ -62,7 +66,9 @@ class ExportContext {
   int pixelsPerInch = 96;
   std::array<char, kBufferSize> buffer{};
 
-  Stylesheet stylesheet;
+ private:
+  // appendText for a piece that does not fit into the free space.
+  void appendWithFlushes(const char* text, std::size_t length);
 };
 
 // Locks and checks the host block; in memory mode checks the text result

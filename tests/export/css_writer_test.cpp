@@ -19,9 +19,11 @@ class WriterTest : public ::testing::Test {
     context.output.reserve(1);
   }
 
-  // Writes the sheet, flushes the rest and returns everything delivered.
+  void addRule(std::string_view selector, const std::vector<std::pair<PropertyId, std::string>>& declarations) {
+    writeRule(writer, selector, declarations);
+  }
+  // Flushes the rest and returns everything delivered.
   std::string write() {
-    writeStylesheet(context, context.stylesheet);
     context.flushOutput();
     return delivered();
   }
@@ -35,17 +37,21 @@ class WriterTest : public ::testing::Test {
 
   HGLOBAL result = nullptr;
   ExportContext context;
+  RuleWriter writer{context};
 };
 
-TEST_F(WriterTest, EmptyStylesheetWritesNothing) {
+TEST_F(WriterTest, RulesWithoutDeclarationsWriteNothing) {
+  writer.begin("Empty");
+  EXPECT_FALSE(writer.end());
+  addRule("Nothing", {});
   EXPECT_EQ("", write());
   EXPECT_EQ(0u, context.total);
 }
 
 TEST_F(WriterTest, WritesRulesWithCrLfAndTabs) {
-  addRule(context.stylesheet, "Strong", {{prop::FontWeight, "bold"}});
-  addRule(context.stylesheet, "Em", {{prop::FontStyle, "italic"}, {prop::TextDecoration, "underline "}});
-  addRule(context.stylesheet, "Em", {{prop::FontFamily, "Times New Roman"}});
+  addRule("Strong", {{prop::FontWeight, "bold"}});
+  addRule("Em", {{prop::FontStyle, "italic"}, {prop::TextDecoration, "underline "}});
+  addRule("Em", {{prop::FontFamily, "Times New Roman"}});
   const std::string strong = "Strong {\r\n\tfont-weight: bold;\r\n}\r\n";
   EXPECT_EQ(34u, strong.size());
   EXPECT_EQ(strong +
@@ -75,7 +81,7 @@ TEST(EscapedFace, EveryOtherByteIsAHexEscape) {
 }
 
 TEST_F(WriterTest, FontFamilyIsAnEscapedCssString) {
-  addRule(context.stylesheet, "F", {{prop::FontFamily, "O'Neil\\\tSans"}});
+  addRule("F", {{prop::FontFamily, "O'Neil\\\tSans"}});
   EXPECT_EQ("F {\r\n\tfont-family: 'O\\27 Neil\\5c \\9 Sans';\r\n}\r\n", write());
 }
 
@@ -87,11 +93,10 @@ TEST_F(WriterTest, FlushesAfterTheRuleThatReachesTheThreshold) {
     char selector[8];
     std::snprintf(selector, sizeof selector, "s%03d", i);
     const std::string value(78, static_cast<char>('a' + i % 26));
-    addRule(context.stylesheet, selector, {{prop::Color, value}});
+    addRule(selector, {{prop::Color, value}});
     expected += std::string(selector) + " {\r\n\tcolor: " + value + ";\r\n}\r\n";
   }
   ASSERT_EQ(20000u, expected.size());
-  writeStylesheet(context, context.stylesheet);
   EXPECT_EQ(18000u, context.total);
   EXPECT_EQ(2000u, context.pending);
   context.flushOutput();
@@ -104,7 +109,7 @@ TEST_F(WriterTest, LongSelectorsAreWrittenWhole) {
   std::string expected;
   for (std::size_t length : {5000u, 3990u, 20000u, 7999u, 8000u, 8001u}) {
     const std::string selector(length, 'x');
-    addRule(context.stylesheet, selector, {{prop::TextAlign, "left"}});
+    addRule(selector, {{prop::TextAlign, "left"}});
     expected += selector + " {\r\n\ttext-align: left;\r\n}\r\n";
   }
   EXPECT_EQ(expected, write());
@@ -113,13 +118,13 @@ TEST_F(WriterTest, LongSelectorsAreWrittenWhole) {
 TEST(WriterFileMode, DeliveriesConcatenateToTheText) {
   testing::HostFile file;
   ExportContext context(nullptr, file.handle(), nullptr, nullptr, nullptr);
+  RuleWriter writer(context);
   std::string expected;
   for (int i = 0; i < 500; ++i) {
     const std::string selector = "rule" + std::to_string(i);
-    addRule(context.stylesheet, selector, {{prop::FontFamily, "Arial"}, {prop::FontSize, std::to_string(i) + "pt"}});
+    writeRule(writer, selector, {{prop::FontFamily, "Arial"}, {prop::FontSize, std::to_string(i) + "pt"}});
     expected += selector + " {\r\n\tfont-family: 'Arial';\r\n\tfont-size: " + std::to_string(i) + "pt;\r\n}\r\n";
   }
-  writeStylesheet(context, context.stylesheet);
   EXPECT_GE(context.total, 6000u);
   EXPECT_LT(context.pending, 6000u);
   context.flushOutput();

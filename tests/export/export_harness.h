@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "css/properties.h"
-#include "css/stylesheet.h"
+#include "export/css_writer.h"
 #include "export/record_declarations.h"
 #include "filter/export_context.h"
 #include "support/document_builder.h"
@@ -64,38 +65,56 @@ inline std::string exportText(const DocumentBuilder& document, int dpi = 96) {
   return runMemoryExport(document.bytes(), dpi).text;
 }
 
-// "property: value" pairs joined by "; ".
-inline std::string dump(const DeclarationList& list) {
-  std::string text;
-  for (const auto& declaration : list) {
+// "property: value" pairs joined by "; ", as a record hands them over.
+class DeclarationDump final : public DeclarationSink {
+ public:
+  void add(PropertyId property, std::string_view value) override {
     if (!text.empty()) text += "; ";
-    const char* name = propertyNameFromId(declaration->propertyId());
+    const char* name = propertyNameFromId(property);
     text += name != nullptr ? name : "?";
     text += ": ";
-    text += declaration->value();
+    text += value;
   }
-  return text;
-}
+  std::string text;
+};
 
 // The declarations recordDeclarations makes for one record.
 inline std::string declarationsOf(const RecordBuilder& record, int dpi = 96, bool isBody = false) {
   const ByteVector bytes = record.bytes();
-  ExportContext context(nullptr, testing::memoryMode(), nullptr, nullptr, nullptr);
-  context.pixelsPerInch = dpi;
-  DeclarationList list;
-  recordDeclarations(context, Bytes(bytes.data(), bytes.size()), isBody, list);
-  return dump(list);
+  DeclarationDump dump;
+  recordDeclarations(dpi, Bytes(bytes.data(), bytes.size()), isBody, dump);
+  return dump.text;
 }
 
-// A rule of `selector` with the given declarations, built as the export does.
-inline void addRule(Stylesheet& sheet, const std::string& selector,
-                    const std::vector<std::pair<PropertyId, std::string>>& declarations) {
-  StyleFactory& factory = StyleFactory::instance();
-  auto selectors = factory.createSelectorList();
-  selectors->push_back(factory.createSimpleSelector(std::string_view(selector)));
-  auto list = factory.createDeclarationList();
-  for (const auto& [id, value] : declarations) list->push_back(factory.createDeclaration(id, value));
-  sheet.addRule(factory.createRule(selectors, list));
+// One rule of `selector` with the given declarations, written as the export
+// writes a style.
+inline void writeRule(RuleWriter& writer, std::string_view selector,
+                      const std::vector<std::pair<PropertyId, std::string>>& declarations) {
+  writer.begin(selector);
+  for (const auto& [id, value] : declarations) writer.add(id, value);
+  writer.end();
+}
+
+// The text forms of the value helpers.
+inline std::string formatNumber(std::int32_t twips) {
+  ValueText text;
+  appendNumber(text, twips);
+  return std::string(text.view());
+}
+inline std::string colorText(std::uint32_t color) {
+  ValueText text;
+  appendColor(text, color);
+  return std::string(text.view());
+}
+inline std::string sidePattern(std::uint16_t sides, std::string_view width, std::string_view unit) {
+  ValueText text;
+  appendSidePattern(text, sides, width, unit);
+  return std::string(text.view());
+}
+inline std::string escapedFace(std::string_view face) {
+  LineText text;
+  appendEscapedFace(text, face);
+  return std::string(text.view());
 }
 
 }  // namespace cssfilter::exporttest

@@ -185,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"32-byte face without terminator",
                    [] { return paragraph().face("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); },
                    "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef; "
-                   "font-style: normal"}),
+                   "font-style: normal"},
+        // One pair of outer quotes, of either kind, is not part of the face.
+        RecordCase{"quoted face", [] { return paragraph().face("'Quoted \"Face\""); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: Quoted \"Face; font-style: normal"},
+        RecordCase{"a lone quote as the face", [] { return paragraph().face("'"); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ; font-style: normal"},
+        RecordCase{"a quote inside the face", [] { return paragraph().face("O'Neil"); },
+                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: O'Neil; font-style: normal"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
