@@ -151,22 +151,20 @@ void ImportContext::beginRecord() {
 
 bool ImportContext::isDuplicateName() const { return names_.count(nameKey_) != 0; }
 
-void ImportContext::convertSelector(const Selector* selector) {
-  if (selector == nullptr) return;
-  selectorText = selector->name();
-
+bool ImportContext::setName(std::string_view name) {
+  selectorText.assign(name);
   selectorWide.clear();
   if (!selectorText.empty()) {
     // A name that the 16-bit name length cannot describe produces no record.
-    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return false;
     const int bytes = static_cast<int>(selectorText.size());
     const int units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, nullptr, 0);
-    if (units <= 0) return;
-    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return;
+    if (units <= 0) return false;
+    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
     selectorWide.resize(static_cast<std::size_t>(units));
     if (MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), units) !=
         units) {
-      return;
+      return false;
     }
   }
   nameBytes = selectorWide.size() * 2;
@@ -176,15 +174,38 @@ void ImportContext::convertSelector(const Selector* selector) {
     nameKey_[2 * i] = static_cast<char>(unit & 0xFF);
     nameKey_[2 * i + 1] = static_cast<char>(unit >> 8);
   }
+  return true;
+}
 
-  if (isDuplicateName()) return;
+void ImportContext::produceRecord() {
   beginRecord();
-  names_.insert(nameKey_);
   convertRule(*this);
-
   // The fixed part, now complete with its final length, replaces the
   // placeholder at the start of the current record.
   std::memcpy(buffer.get() + recordStart, fixed.data(), fixed.size());
+}
+
+void ImportContext::convertSelector(const Selector* selector) {
+  if (selector == nullptr || !setName(selector->name()) || isDuplicateName()) return;
+  names_.insert(nameKey_);
+  merged.clear();
+  for (const Declaration* declaration : styles().collectDeclarations(selectorText)) {
+    merged.assign(declaration->propertyId(), declaration->value());
+  }
+  produceRecord();
+}
+
+void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
+  if (!setName(sheet.selectorName(id))) return;
+  if (nameCheck) {
+    if (isDuplicateName()) return;
+    names_.insert(nameKey_);
+  }
+  merged.clear();
+  sheet.forEachLonghand(id, [this](PropertyId property, std::string_view value) {
+    merged.assign(property, value);
+  });
+  produceRecord();
 }
 
 void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
@@ -224,23 +245,17 @@ void ImportContext::setParaFlags(std::uint32_t bits) {
 
 void runImport(ImportContext& context) {
   context.decodeInput();
-  context.stylesheet = std::make_unique<Stylesheet>();
-  if (parseStylesheet(static_cast<const char*>(context.cssText), *context.stylesheet) != 0) {
-    fail(ConversionFailed);
+  {
+    ImportSheet sheet;
+    if (sheet.parse(static_cast<const char*>(context.cssText)) != 0) fail(ConversionFailed);
+    if (sheet.ruleCount() == 0) fail(ConversionFailed);
+    context.nameCheck = sheet.hasHighBytes();
+    // Selector ids follow the first appearance of each text, rule by rule:
+    // the order of the records.
+    for (SelectorId id = 0; id < sheet.selectorCount(); ++id) context.convertSelector(sheet, id);
+    context.merged.clear();
+    if (context.recordCount > 0) context.flushRecords(true);
   }
-  if (context.stylesheet->rules().empty()) fail(ConversionFailed);
-
-  // Converting only reads the style sheet, but walk a snapshot of the rule
-  // list all the same.
-  std::vector<const Rule*> rules;
-  rules.reserve(context.stylesheet->rules().size());
-  for (const auto& rule : context.stylesheet->rules()) rules.push_back(rule.get());
-  for (const Rule* rule : rules) {
-    if (rule == nullptr) continue;
-    for (const auto& selector : rule->selectors()) context.convertSelector(selector.get());
-  }
-
-  if (context.recordCount > 0) context.flushRecords(true);
   context.output.trim(context.totalSize);
 
   std::uint8_t header[host::styleblock::kHeaderSize] = {};

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "css/import_sheet.h"
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
 #include "filter/output_block.h"
@@ -57,9 +58,14 @@ class ImportContext {
   void beginRecord();
   // Whether a record with the current UTF-16 name was produced already.
   bool isDuplicateName() const;
-  // Produces the record of one selector, or nothing (null selector,
-  // duplicate name, or a name too long for the 16-bit name length).
+  // Produces the record of one selector of the Stylesheet in styles(), or
+  // nothing (null selector, duplicate name, or a name too long for the
+  // 16-bit name length).
   void convertSelector(const Selector* selector);
+  // The same for selector `id` of the import's own sheet.  Each id is
+  // converted once, so only texts that differ in their bytes can share a
+  // UTF-16 name; the name set is consulted only when nameCheck is on.
+  void convertSelector(const ImportSheet& sheet, SelectorId id);
 
   // Appends a 20-byte sub-record (length, type and three words).
   void appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
@@ -108,11 +114,20 @@ class ImportContext {
   std::vector<WCHAR> selectorWide;
   std::size_t nameBytes = 0;  // 2 x code units, no terminator
 
-  const SelectorStyle* style = nullptr;  // merged style of the current record
+  MergedStyle merged;  // the merged style of the current record
+  // Whether two selector texts can give one UTF-16 name: only bytes
+  // 0x80-0xFF can, in a code page that maps several of them alike.
+  bool nameCheck = true;
   bool tableLike = false;
   bool floatDone = false;  // the float conversion ran for this record
 
  private:
+  // Takes `name` as the current selector text and makes its UTF-16 name;
+  // false when it cannot name a record.
+  bool setName(std::string_view name);
+  // Writes the record of the current name from the merged style.
+  void produceRecord();
+
   // The UTF-16LE name bytes of every record produced so far, so that the
   // duplicate test needs no walk over earlier records.
   std::unordered_set<std::string> names_;
