@@ -17,7 +17,7 @@ std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude) {
 bool tidySelector(std::string_view piece, std::string& out) {
   out.clear();
   if (piece.size() < 2) {
-    out.assign(piece);
+    for (const char ch : piece) out.push_back(ch);
   } else {
     std::size_t begin = 0;
     std::size_t end = piece.size();

@@ -119,10 +119,7 @@ void ImportContext::flushRecords(bool all) {
   if (count == 0) return;
   // The block size is a 32-bit count.
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
-  const std::size_t needed = totalSize + count;
-
-  output.reserve(needed);
-  output.write(totalSize, buffer.get(), count);
+  output.append(buffer.get(), count);
   totalSize += static_cast<std::uint32_t>(count);
 
   if (all) {
@@ -256,17 +253,16 @@ void runImport(ImportContext& context) {
     context.merged.clear();
     if (context.recordCount > 0) context.flushRecords(true);
   }
-  context.output.trim(context.totalSize);
+  // The sheet is gone by now: the hand-over holds the records and the block.
 
   std::uint8_t header[host::styleblock::kHeaderSize] = {};
   storeU32(header, host::styleblock::TotalSize, context.totalSize);
   storeU32(header, host::styleblock::HeaderSize, host::styleblock::kHeaderSize);
   storeU32(header, host::styleblock::Constant, host::styleblock::kConstant);
   storeU32(header, host::styleblock::RecordCount, context.recordCount);
-  context.output.write(0, header, sizeof header);
 
   // Hand the block over; from here on the caller owns it.
-  HGLOBAL handle = context.output.release();
+  HGLOBAL handle = context.output.release(header, sizeof header);
   std::memcpy(context.result, &handle, sizeof handle);
 }
 

@@ -3,8 +3,9 @@
 // Records are built one at a time: the current record's 274-byte fixed part
 // lives in the context while the mapping fills it; its placeholder, the name
 // and the sub-records go into a heap buffer.  Complete records move in
-// batches from the buffer into one growing movable global-memory block, which
-// finally receives its 16-byte header and is handed to the caller.
+// batches from the buffer into the private chunks of the result, which at
+// the end become one global-memory block of exactly the result's size, its
+// 16-byte header first, handed to the caller.
 //
 // Invariants: the current record is always the last thing in the buffer
 // (recordStart + recordWritten == used); records before it in the buffer are
@@ -39,7 +40,7 @@ class ImportContext {
   // ever consulted.
   ImportContext(void* reserved1, void* reserved2, const void* cssText, void* result,
                 void* reserved5, void* reserved6);
-  // Frees the output block unless it was handed to the caller.
+  // Frees the result unless it was handed to the caller.
   ~ImportContext();
   ImportContext(const ImportContext&) = delete;
   ImportContext& operator=(const ImportContext&) = delete;
@@ -51,7 +52,7 @@ class ImportContext {
 
   // Appends n bytes to the current record (and to its length word).
   void appendBytes(const void* data, std::size_t n);
-  // Moves the buffer into the output block: everything when `all`, else the
+  // Moves the buffer into the result: everything when `all`, else the
   // complete records before the current one.  Throws OutOfMemory.
   void flushRecords(bool all);
   // Starts a record named after the current selector text.
@@ -92,7 +93,7 @@ class ImportContext {
   void* reserved6;
 
   // ---- Output block ---------------------------------------------------------
-  OutputBlock output;  // owned until handed to the caller
+  ChunkedBlock output;  // the records after the header, until handed over
   std::uint32_t totalSize = host::styleblock::kHeaderSize;  // the header is reserved
   std::uint32_t recordCount = 0;
 
