@@ -51,16 +51,32 @@ bool Scanner::lookingAt(std::string_view marker) const {
   return std::memcmp(input_.data() + cursor_, marker.data(), marker.size()) == 0;
 }
 
+bool Scanner::opensCommentAt(std::size_t at) const {
+  if (at >= input_.size()) return false;
+  const std::size_t left = input_.size() - at;
+  switch (input_[at]) {
+    case '/': return left >= 2 && input_[at + 1] == '*';
+    case '<': return left >= 5 && input_.compare(at, 4, "<!--") == 0;
+    case '-': return left >= 5 && input_[at + 1] == '-' && input_[at + 2] == '>';
+    default: return false;
+  }
+}
+
 std::size_t Scanner::runEnd(unsigned stops) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
   const std::size_t size = input_.size();
   std::size_t i = cursor_;
-  while (i < size && (kByteClasses[bytes[i]] & stops) == 0) ++i;
-  return i;
+  while (true) {
+    while (i < size && (kByteClasses[bytes[i]] & stops) == 0) ++i;
+    if (i < size && (kByteClasses[bytes[i]] & stops) == kMarkerStart && !opensCommentAt(i)) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
 }
 
-void Scanner::skipComments() {
-  if (atEnd() || (kByteClasses[current()] & kMarkerStart) == 0) return;
+void Scanner::skipCommentsAndMarkers() {
   while (lookingAt("/*")) {
     cursor_ += 2;
     // The byte right after "/*" may be the "/" of "/*/"; that does not close.

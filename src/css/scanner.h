@@ -116,7 +116,9 @@ class Scanner {
   // Skips "/* ... */" comments (an unterminated one runs to the end), then a
   // "<!--" and a "-->" marker, the markers only while at least five bytes
   // remain.
-  void skipComments();
+  void skipComments() {
+    if (opensCommentAt(cursor_)) skipCommentsAndMarkers();
+  }
 
   // One step: leaves a prelude or a block body in tokenText() and moves the
   // state on (see ParserState).  Consumes at least one byte unless the input
@@ -133,8 +135,13 @@ class Scanner {
   unsigned char current() const { return static_cast<unsigned char>(input_[cursor_]); }
   // True when the bytes at the cursor are `marker` (all of them exist).
   bool lookingAt(std::string_view marker) const;
+  // Whether a comment or a comment marker that skipComments skips starts
+  // at byte `at`.
+  bool opensCommentAt(std::size_t at) const;
+  void skipCommentsAndMarkers();
   // The end of the run of bytes from the cursor on that have none of the
-  // `stops` bits in the byte class table.
+  // `stops` bits in the byte class table; a "/", "<" or "-" that opens no
+  // comment or marker belongs to the run.
   std::size_t runEnd(unsigned stops) const;
 
   // Adds input bytes [from, to) to the token.
