@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
 namespace {
 
@@ -62,11 +66,50 @@ bool Scanner::opensCommentAt(std::size_t at) const {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The offset of the first byte of the 16 at `bytes` that may stop a run
+// (`bytes` has one more readable byte), or 16.  Only a "/" before "*", a "<"
+// before "!" and a "-" before "-" can open a comment or a marker.
+unsigned firstStop(const unsigned char* bytes, unsigned stops) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1));
+  auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  __m128i hit = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
+                             _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
+                                          _mm_and_si128(is(b, '-'), is(next, '-'))));
+  if ((stops & kDropped) != 0) {
+    // 0x00-0x1F (signed 0 to 31) and 0x7F.
+    const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)),
+                                      _mm_cmplt_epi8(b, _mm_set1_epi8(0x20)));
+    hit = _mm_or_si128(hit, _mm_or_si128(low, is(b, 0x7F)));
+  }
+  if ((stops & (kPreludeEnd | kBlockOpen)) != 0) hit = _mm_or_si128(hit, is(b, '{'));
+  if ((stops & kPreludeEnd) != 0) hit = _mm_or_si128(hit, is(b, ';'));
+  if ((stops & kAtSign) != 0) hit = _mm_or_si128(hit, is(b, '@'));
+  if ((stops & kBlockEnd) != 0) hit = _mm_or_si128(hit, is(b, '}'));
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+}  // namespace
+#endif
+
 std::size_t Scanner::runEnd(unsigned stops) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
   const std::size_t size = input_.size();
   std::size_t i = cursor_;
   while (true) {
+#if defined(__SSE2__)
+    // Sixteen bytes a round; the bytes passed over are plain ones and
+    // marker bytes that open nothing, which the byte loop passes as well.
+    while (size - i > 16) {
+      const unsigned stop = firstStop(bytes + i, stops);
+      i += stop;
+      if (stop != 16) break;
+    }
+#endif
     while (i < size && (kByteClasses[bytes[i]] & stops) == 0) ++i;
     if (i < size && (kByteClasses[bytes[i]] & stops) == kMarkerStart && !opensCommentAt(i)) {
       ++i;
