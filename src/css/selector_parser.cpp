@@ -24,6 +24,19 @@ bool tidySelector(std::string_view piece, std::string& out) {
     while (begin < end && ascii::isSpace(static_cast<unsigned char>(piece[begin]))) ++begin;
     while (end > begin && ascii::isSpace(static_cast<unsigned char>(piece[end - 1]))) --end;
 
+    // Most pieces have neither a combinator nor two whitespace bytes in a
+    // row: the trimmed text is the tidied one.
+    bool plain = true;
+    for (std::size_t i = begin; i < end && plain; ++i) {
+      const auto c = static_cast<unsigned char>(piece[i]);
+      plain = c != '>' && c != '+' &&
+              !(ascii::isSpace(c) && i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1])));
+    }
+    if (plain) {
+      out.append(piece.data() + begin, end - begin);
+      return end > begin;
+    }
+
     // One pass builds the tidied text: whitespace runs shrink to their first
     // byte, and around a combinator the whitespace byte before it is taken
     // back and the one after it skipped.

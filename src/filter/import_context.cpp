@@ -154,15 +154,15 @@ bool ImportContext::setName(std::string_view name) {
   if (!selectorText.empty()) {
     // A name that the 16-bit name length cannot describe produces no record.
     if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // No ANSI code page needs more code units than bytes, so one call into
+    // a buffer of that size converts the whole text.
     const int bytes = static_cast<int>(selectorText.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, nullptr, 0);
+    selectorWide.resize(selectorText.size());
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), bytes);
     if (units <= 0) return false;
     if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
     selectorWide.resize(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), units) !=
-        units) {
-      return false;
-    }
   }
   nameBytes = selectorWide.size() * 2;
   nameKey_.resize(nameBytes);
