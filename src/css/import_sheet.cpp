@@ -1,5 +1,6 @@
 #include "css/import_sheet.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
@@ -23,6 +24,11 @@ std::uint32_t narrowed(std::size_t n) {
 int ImportSheet::parse(const char* text) {
   Scanner scanner;
   if (!scanner.setInput(text)) return -1;
+  // Room for what typical sheets hold, so that the arrays are seldom moved
+  // while they fill (what is reserved and never used is never touched).
+  const std::size_t length = std::strlen(text);
+  longhands_.reserve(longhands_.size() + length / 16);
+  values_.reserve(values_.size() + length / 4);
   driveRules(scanner, *this);
   return 0;
 }

@@ -119,13 +119,25 @@ void ImportContext::flushRecords(bool all) {
   if (count == 0) return;
   // The block size is a 32-bit count.
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
-  output.append(buffer.get(), count);
+  // A full buffer becomes a chunk of the result as it is; the current record
+  // then moves to a new buffer.
+  const std::uint8_t* rest = buffer.get() + recordStart;
+  std::unique_ptr<std::uint8_t[]> kept = std::move(buffer);
+  output.append(kept, count, capacity);
+  if (kept == nullptr && !all) {
+    capacity = std::max(kBufferCapacity, recordWritten);
+    buffer.reset(new std::uint8_t[capacity]);
+  } else if (kept == nullptr) {
+    capacity = 0;  // appendBytes allocates again if need be
+  } else {
+    buffer = std::move(kept);
+  }
   totalSize += static_cast<std::uint32_t>(count);
 
   if (all) {
     recordWritten = 0;
   } else if (recordWritten != 0) {
-    std::memmove(buffer.get(), buffer.get() + recordStart, recordWritten);
+    std::memmove(buffer.get(), rest, recordWritten);
   }
   used = recordWritten;
   recordStart = 0;

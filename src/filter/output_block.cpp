@@ -94,6 +94,23 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
   }
 }
 
+void ChunkedBlock::append(std::unique_ptr<std::uint8_t[]>& bytes, std::size_t used,
+                          std::size_t capacity) {
+  if (used == 0) return;
+  if (used / 8 < capacity / 8 * 7) {
+    append(bytes.get(), used);
+    return;
+  }
+  if (used > kLargestBlock - size_) fail(OutOfMemory);
+  try {
+    // The last chunk may still have room; taking this one closes it.
+    chunks_.push_back(Chunk{std::move(bytes), used, used});
+  } catch (const std::bad_alloc&) {
+    fail(OutOfMemory);
+  }
+  size_ += used;
+}
+
 HGLOBAL ChunkedBlock::release(const void* prefix, std::size_t prefixSize) {
   if (prefixSize > kLargestBlock - size_) fail(OutOfMemory);
   HGLOBAL handle = GlobalAlloc(kBlockFlags, prefixSize + size_);
