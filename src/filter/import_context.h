@@ -80,7 +80,8 @@ class ImportContext {
   void setCharFlags(std::uint32_t bits);
   void setParaFlags(std::uint32_t bits);
 
-  // The parsed style sheet (valid once runImport has created it).
+  // An object-model style sheet for convertSelector(const Selector*); the
+  // caller sets it (runImport works on an ImportSheet instead).
   Stylesheet& styles() { return *stylesheet; }
   const Stylesheet& styles() const { return *stylesheet; }
 
@@ -129,8 +130,8 @@ class ImportContext {
   // Writes the record of the current name from the merged style.
   void produceRecord();
 
-  // The UTF-16LE name bytes of every record produced so far, so that the
-  // duplicate test needs no walk over earlier records.
+  // The UTF-16LE name bytes of every record produced so far while names are
+  // checked, so that the duplicate test needs no walk over earlier records.
   std::unordered_set<std::string> names_;
   std::string nameKey_;  // the current name as UTF-16LE bytes
 };

@@ -1,5 +1,7 @@
-// The movable global-memory block a conversion fills and then hands to its
-// caller: the import's HostStyleBlock, the export's text in memory mode.
+// The movable global-memory blocks the conversions hand to their callers:
+// OutputBlock, filled in place, for the export's text in memory mode, and
+// ChunkedBlock, gathered privately and allocated once at its final size, for
+// the import's HostStyleBlock.
 #pragma once
 
 #include <cstddef>
