@@ -24,43 +24,35 @@ bool tidySelector(std::string_view piece, std::string& out) {
     while (begin < end && ascii::isSpace(static_cast<unsigned char>(piece[begin]))) ++begin;
     while (end > begin && ascii::isSpace(static_cast<unsigned char>(piece[end - 1]))) --end;
 
-    // Most pieces have neither a combinator nor two whitespace bytes in a
-    // row: the trimmed text is the tidied one.
-    bool plain = true;
-    for (std::size_t i = begin; i < end && plain; ++i) {
-      const auto c = static_cast<unsigned char>(piece[i]);
-      plain = c != '>' && c != '+' &&
-              !(ascii::isSpace(c) && i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1])));
-    }
-    if (plain) {
-      out.append(piece.data() + begin, end - begin);
-      return end > begin;
-    }
-
     // One pass builds the tidied text: whitespace runs shrink to their first
     // byte, and around a combinator the whitespace byte before it is taken
-    // back and the one after it skipped.
+    // back and the one after it skipped.  The bytes between are copied a run
+    // at a time.
+    auto ordinary = [](char ch) {
+      return ch != '>' && ch != '+' && !ascii::isSpace(static_cast<unsigned char>(ch));
+    };
     for (std::size_t i = begin; i < end; ++i) {
+      std::size_t run = i;
+      while (run < end && ordinary(piece[run])) ++run;
+      out.append(piece.data() + i, run - i);
+      if (run == end) break;
+      i = run;
       const char ch = piece[i];
-      const auto c = static_cast<unsigned char>(ch);
-      if (ascii::isSpace(c)) {
+      if (ascii::isSpace(static_cast<unsigned char>(ch))) {
         if (i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1]))) continue;
         out.push_back(ch);
         continue;
       }
-      if (ch == '>' || ch == '+') {
-        if (!out.empty() && ascii::isSpace(static_cast<unsigned char>(out.back()))) out.pop_back();
-        out.push_back(ch);
-        // The trimmed text never ends in whitespace, so a whitespace byte
-        // after the combinator is never the last byte; after the run was
-        // shrunk it is a single byte.
-        if (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) {
-          ++i;
-          while (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) ++i;
-        }
-        continue;
-      }
+      // A combinator.
+      if (!out.empty() && ascii::isSpace(static_cast<unsigned char>(out.back()))) out.pop_back();
       out.push_back(ch);
+      // The trimmed text never ends in whitespace, so a whitespace byte
+      // after the combinator is never the last byte; after the run was
+      // shrunk it is a single byte.
+      if (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) {
+        ++i;
+        while (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) ++i;
+      }
     }
   }
   // A piece of whitespace only (a trailing comma, "a , , b") names nothing.
