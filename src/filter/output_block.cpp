@@ -113,7 +113,8 @@ void ChunkedBlock::append(std::unique_ptr<std::uint8_t[]>& bytes, std::size_t us
 
 HGLOBAL ChunkedBlock::release(const void* prefix, std::size_t prefixSize) {
   if (prefixSize > kLargestBlock - size_) fail(OutOfMemory);
-  HGLOBAL handle = GlobalAlloc(kBlockFlags, prefixSize + size_);
+  // Every byte is written below, so the block need not be zeroed first.
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, prefixSize + size_);
   if (handle == nullptr) fail(OutOfMemory);
   auto* out = static_cast<std::uint8_t*>(GlobalLock(handle));
   if (out == nullptr) {
