@@ -119,18 +119,22 @@ void ImportContext::flushRecords(bool all) {
   if (count == 0) return;
   // The block size is a 32-bit count.
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
-  // A full buffer becomes a chunk of the result as it is; the current record
-  // then moves to a new buffer.
+  // A buffer that is (nearly) full, or the last one, becomes a chunk of the
+  // result as it is, and the current record moves to a new buffer, twice as
+  // large up to kMaxBufferCapacity; the records of a buffer that a large
+  // record cut short are copied instead.
   const std::uint8_t* rest = buffer.get() + recordStart;
-  std::unique_ptr<std::uint8_t[]> kept = std::move(buffer);
-  output.append(kept, count, capacity);
-  if (kept == nullptr && !all) {
-    capacity = std::max(kBufferCapacity, recordWritten);
-    buffer.reset(new std::uint8_t[capacity]);
-  } else if (kept == nullptr) {
-    capacity = 0;  // appendBytes allocates again if need be
+  if (!all && count < capacity / 8 * 7) {
+    output.append(buffer.get(), count);
   } else {
-    buffer = std::move(kept);
+    output.adopt(std::move(buffer), count);
+    if (all) {
+      capacity = 0;  // appendBytes allocates again if need be
+    } else {
+      const std::size_t next = std::max(std::min(2 * capacity, kMaxBufferCapacity), recordWritten);
+      buffer.reset(new std::uint8_t[next]);
+      capacity = next;
+    }
   }
   totalSize += static_cast<std::uint32_t>(count);
 

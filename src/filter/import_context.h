@@ -33,6 +33,10 @@ namespace cssfilter {
 class ImportContext {
  public:
   static constexpr std::size_t kBufferCapacity = 64000;
+  // Buffers that become chunks of the result grow to this, a size that the
+  // allocator maps and unmaps directly, so that the hand-over frees them as
+  // it copies them.
+  static constexpr std::size_t kMaxBufferCapacity = std::size_t{64} << 20;
   // The name length is a 16-bit byte count.
   static constexpr std::size_t kMaxNameBytes = 0xFFFF;
 

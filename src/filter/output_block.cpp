@@ -94,13 +94,8 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
   }
 }
 
-void ChunkedBlock::append(std::unique_ptr<std::uint8_t[]>& bytes, std::size_t used,
-                          std::size_t capacity) {
+void ChunkedBlock::adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used) {
   if (used == 0) return;
-  if (used / 8 < capacity / 8 * 7) {
-    append(bytes.get(), used);
-    return;
-  }
   if (used > kLargestBlock - size_) fail(OutOfMemory);
   try {
     // The last chunk may still have room; taking this one closes it.

@@ -59,10 +59,8 @@ class ChunkedBlock {
   // Bytes appended so far.
   std::size_t size() const { return size_; }
   void append(const void* data, std::size_t n);
-  // Appends the first `used` of the `capacity` bytes of `bytes`: takes the
-  // storage itself when that wastes little of it (leaving `bytes` empty),
-  // else copies them.
-  void append(std::unique_ptr<std::uint8_t[]>& bytes, std::size_t used, std::size_t capacity);
+  // Appends the first `used` bytes of `bytes` by taking over the storage.
+  void adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used);
   // Allocates the block at exactly prefixSize + size() bytes, fills it with
   // the prefix and then the appended bytes, and gives up its own storage.
   HGLOBAL release(const void* prefix, std::size_t prefixSize);
