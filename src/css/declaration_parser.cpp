@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::array<bool, 256> byteSet(bool (*member)(unsigned char)) {
   std::array<bool, 256> set{};
-  for (int c = 0; c < 256; ++c) set[static_cast<std::size_t>(c)] = member(static_cast<unsigned char>(c));
+  for (int c = 0; c < 256; ++c) {
+    set[static_cast<std::size_t>(c)] = member(static_cast<unsigned char>(c));
+  }
   return set;
 }
 

@@ -66,7 +66,9 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
       piece = scratch.piece;
     }
     // Empty pieces (",," or a trailing ",") add nothing.
-    if (!piece.empty() && tidySelector(piece, scratch.tidied)) onName(std::string_view(scratch.tidied));
+    if (!piece.empty() && tidySelector(piece, scratch.tidied)) {
+      onName(std::string_view(scratch.tidied));
+    }
     begin = comma + 1;
   }
 }

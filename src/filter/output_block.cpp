@@ -78,8 +78,8 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
       const std::size_t capacity =
           chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity, kLargestChunk);
       try {
-        chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back(Chunk{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
+        chunks_.push_back(
+            Chunk{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
       } catch (const std::bad_alloc&) {
         fail(OutOfMemory);
       }
