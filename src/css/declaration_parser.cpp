@@ -1,5 +1,6 @@
 #include "css/declaration_parser.h"
 
+#include <array>
 #include <string>
 
 #include "css/property_dispatch.h"
@@ -9,10 +10,19 @@ namespace cssfilter {
 
 namespace {
 
-bool keptInName(unsigned char c) { return ascii::isAlnum(c) || c == '-' || c == '*'; }
+constexpr std::array<bool, 256> byteSet(bool (*member)(unsigned char)) {
+  std::array<bool, 256> set{};
+  for (int c = 0; c < 256; ++c) {
+    set[static_cast<std::size_t>(c)] = member(static_cast<unsigned char>(c));
+  }
+  return set;
+}
+
+constexpr std::array<bool, 256> kNameBytes =
+    byteSet([](unsigned char c) { return ascii::isAlnum(c) || c == '-' || c == '*'; });
 
 // Bytes 0x80-0xFF are letters of the ANSI code page and stay in values.
-bool keptInValue(unsigned char c) {
+constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
   if (ascii::isAlnum(c) || c >= 0x80) return true;
   switch (c) {
     case '#': case '.': case '-': case '(': case ')': case ',':
@@ -21,7 +31,10 @@ bool keptInValue(unsigned char c) {
     default:
       return false;
   }
-}
+});
+
+bool keptInName(unsigned char c) { return kNameBytes[c]; }
+bool keptInValue(unsigned char c) { return kValueBytes[c]; }
 
 // Whether body[i] is the "!" of a priority marker: "!", optional whitespace,
 // then the word "important" in any letter case, not followed by another name
@@ -46,38 +59,61 @@ bool isPriorityMarker(std::string_view body, std::size_t i) {
 std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body) {
   if (body.empty()) return nullptr;
   auto list = StyleFactory::instance().createDeclarationList();
-  std::string name;
-  std::string value;
+  parseDeclarations(body, *list);
+  return list;
+}
+
+// Runs of name bytes and of value bytes are taken whole; the name and the
+// value stay views of the body unless a dropped byte splits them.
+void parseDeclarations(std::string_view body, LonghandSink& sink) {
+  const char* const data = body.data();
+  const std::size_t size = body.size();
+  PieceText name;
+  PieceText value;
   bool afterColon = false;
   bool afterPriority = false;  // the rest of the declaration is ignored
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
     if (c == ':') afterColon = true;
     if (!afterColon) {
-      if (keptInName(c)) name.push_back(static_cast<char>(c));
+      if (keptInName(c)) {
+        std::size_t end = i + 1;
+        while (end < size && keptInName(static_cast<unsigned char>(body[end]))) ++end;
+        name.keep(data + i, data + end);
+        i = end - 1;
+      }
     } else if (afterPriority) {
       // Skipped up to the ";".
     } else if (c == '\\') {
       // An escape stays in the value as written, with the byte it escapes
       // (a ";" still ends the declaration); face names decode it later.
-      value.push_back('\\');
-      if (i + 1 < body.size() && body[i + 1] != ';') value.push_back(body[++i]);
+      const std::size_t from = i;
+      if (i + 1 < size && body[i + 1] != ';') ++i;
+      value.keep(data + from, data + i + 1);
     } else if (isPriorityMarker(body, i)) {
       afterPriority = true;
     } else if (keptInValue(c)) {
-      value.push_back(static_cast<char>(c));
+      std::size_t end = i + 1;
+      while (end < size && keptInValue(static_cast<unsigned char>(body[end]))) ++end;
+      value.keep(data + i, data + end);
+      i = end - 1;
     } else if (ascii::isSpace(c)) {
-      if (!value.empty()) value.push_back(' ');
+      if (!value.empty()) {
+        if (c == ' ') {
+          value.keep(data + i, data + i + 1);
+        } else {
+          value.append(' ');
+        }
+      }
     }
-    if (c == ';' || i + 1 == body.size()) {
-      if (!name.empty() && !value.empty()) dispatchProperty(*list, name, value);
+    if (c == ';' || i + 1 == size) {
+      if (!name.empty() && !value.empty()) dispatchProperty(sink, name.view(), value.view());
       name.clear();
       value.clear();
       afterColon = false;
       afterPriority = false;
     }
   }
-  return list;
 }
 
 }  // namespace cssfilter

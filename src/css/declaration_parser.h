@@ -26,4 +26,7 @@ namespace cssfilter {
 // and a second ":" is dropped.
 std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body);
 
+// The same cutting of a block body, handing the longhands to `sink`.
+void parseDeclarations(std::string_view body, LonghandSink& sink);
+
 }  // namespace cssfilter

@@ -9,29 +9,36 @@
 
 namespace cssfilter {
 
+namespace {
+
+// Each prelude and the block after it become one Rule of the sheet.
+class StylesheetBuilder {
+ public:
+  explicit StylesheetBuilder(Stylesheet& sheet) : sheet_(sheet) {}
+
+  void beginPrelude(std::string_view prelude) { selectors_ = parseSelectorGroup(prelude); }
+  void addBody(std::string_view body) { declarations_ = parseDeclarationBlock(body); }
+  void endBlock() {
+    if (selectors_ && declarations_) {
+      sheet_.addRule(StyleFactory::instance().createRule(selectors_, declarations_));
+    }
+    // Whatever is left over (a block without a prelude, an at-rule block)
+    // is dropped with everything in it.
+    selectors_.reset();
+    declarations_.reset();
+  }
+
+ private:
+  Stylesheet& sheet_;
+  std::unique_ptr<SelectorList> selectors_;
+  std::unique_ptr<DeclarationList> declarations_;
+};
+
+}  // namespace
+
 void parseRules(Scanner& scanner, Stylesheet& sheet) {
-  scanner.setState(ExpectRule);
-  std::unique_ptr<SelectorList> selectors;
-  std::unique_ptr<DeclarationList> declarations;
-  do {
-    scanner.scanNext();
-    if (scanner.state() == SelectorRead) {
-      selectors = parseSelectorGroup(scanner.tokenText());
-    } else if (scanner.state() == BlockRead) {
-      declarations = parseDeclarationBlock(scanner.tokenText());
-    }
-    if (scanner.state() == BlockRead) {
-      if (selectors && declarations) {
-        sheet.addRule(StyleFactory::instance().createRule(selectors, declarations));
-      }
-      // Whatever is left over (a block without a prelude, an at-rule block)
-      // is dropped with everything in it.
-      selectors.reset();
-      declarations.reset();
-      scanner.setState(ExpectRule);
-    }
-  } while (!scanner.atEnd());
-  // A prelude whose block never started is dropped on return.
+  StylesheetBuilder builder(sheet);
+  driveRules(scanner, builder);
 }
 
 int parseStylesheet(const char* text, Stylesheet& sheet) {

@@ -8,8 +8,8 @@
 
 namespace cssfilter {
 
-void dispatchProperty(DeclarationList& list, std::string name, std::string value) {
-  const PropertyId id = propertyIdFromName(std::string_view(name));
+void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value) {
+  const PropertyId id = propertyIdFromName(name);
   switch (id) {
     case 0:
       return;
@@ -45,21 +45,20 @@ void dispatchProperty(DeclarationList& list, std::string name, std::string value
       return shorthand::listStyle(list, value);
     default:
       // Every longhand, and "outline", which the value check refuses.
-      return addDeclaration(list, id, std::move(value));
+      return addDeclaration(list, id, value);
   }
 }
 
-void addDeclaration(DeclarationList& list, std::string_view name, std::string value) {
-  addDeclaration(list, propertyIdFromName(name), std::move(value));
+void addDeclaration(LonghandSink& list, std::string_view name, std::string_view value) {
+  addDeclaration(list, propertyIdFromName(name), value);
 }
 
-void addDeclaration(DeclarationList& list, PropertyId id, std::string value) {
-  trimRight(value);
-  std::string probe = value;
+void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
+  while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
+    value.remove_suffix(1);
+  std::string probe(value);
   if (!isValidValue(id, probe)) return;
-  if (auto decl = StyleFactory::instance().createDeclaration(id, std::string_view(value))) {
-    list.push_back(std::move(decl));
-  }
+  list.add(id, value);
 }
 
 std::vector<std::string> splitValue(std::string_view value) {

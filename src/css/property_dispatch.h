@@ -17,14 +17,14 @@ namespace cssfilter {
 
 // Routes one declaration by its property name (any letter case): shorthands
 // and "font-family" to their handlers, every other name to addDeclaration.
-void dispatchProperty(DeclarationList& list, std::string name, std::string value);
+void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value);
 
 // Removes trailing whitespace from `value`, checks a lowered copy with
-// isValidValue and, when it passes, appends the declaration made by
-// StyleFactory::createDeclaration from the trimmed value as written.
-void addDeclaration(DeclarationList& list, std::string_view name, std::string value);
+// isValidValue and, when it passes, hands the trimmed value as written to
+// the sink.
+void addDeclaration(LonghandSink& list, std::string_view name, std::string_view value);
 // The same with the property already looked up.
-void addDeclaration(DeclarationList& list, PropertyId id, std::string value);
+void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value);
 
 // The words of a value.  One pair of outer quotes (either kind, not
 // necessarily matching) is removed first.  Only the space character

@@ -1,18 +1,53 @@
 #include "css/scanner.h"
 
+#include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
+namespace {
+
+// What a byte can mean to the scanner.  Runs of bytes without any of the
+// bits a loop stops at are taken in one step.
+enum ByteClass : unsigned char {
+  kMarkerStart = 1,  // "/", "<", "-": may open a comment or a comment marker
+  kDropped = 2,      // control characters, left out of every token
+  kPreludeEnd = 4,   // "{", ";"
+  kAtSign = 8,       // "@"
+  kBlockEnd = 16,    // "}"
+  kBlockOpen = 32,   // "{"
+};
+
+constexpr std::array<unsigned char, 256> makeByteClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char bits = 0;
+    if (c == '/' || c == '<' || c == '-') bits |= kMarkerStart;
+    if (ascii::isControl(static_cast<unsigned char>(c))) bits |= kDropped;
+    if (c == '{' || c == ';') bits |= kPreludeEnd;
+    if (c == '@') bits |= kAtSign;
+    if (c == '}') bits |= kBlockEnd;
+    if (c == '{') bits |= kBlockOpen;
+    classes[static_cast<std::size_t>(c)] = bits;
+  }
+  return classes;
+}
+
+constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
+
+}  // namespace
 
 bool Scanner::setInput(const char* text) {
-  input_.clear();
+  input_ = std::string_view();
   cursor_ = 0;
-  tokenText_.clear();
+  token_.clear();
   state_ = ExpectRule;
   if (text == nullptr) return false;
-  const std::size_t length = std::strlen(text);
-  input_.assign(text, text + length);
-  return length > 0;
+  input_ = std::string_view(text);
+  return !input_.empty();
 }
 
 bool Scanner::lookingAt(std::string_view marker) const {
@@ -20,12 +55,76 @@ bool Scanner::lookingAt(std::string_view marker) const {
   return std::memcmp(input_.data() + cursor_, marker.data(), marker.size()) == 0;
 }
 
-void Scanner::skipComments() {
+bool Scanner::opensCommentAt(std::size_t at) const {
+  if (at >= input_.size()) return false;
+  const std::size_t left = input_.size() - at;
+  switch (input_[at]) {
+    case '/': return left >= 2 && input_[at + 1] == '*';
+    case '<': return left >= 5 && input_.compare(at, 4, "<!--") == 0;
+    case '-': return left >= 5 && input_[at + 1] == '-' && input_[at + 2] == '>';
+    default: return false;
+  }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The offset of the first byte of the 16 at `bytes` that may stop a run
+// (`bytes` has one more readable byte), or 16.  Only a "/" before "*", a "<"
+// before "!" and a "-" before "-" can open a comment or a marker.
+unsigned firstStop(const unsigned char* bytes, unsigned stops) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1));
+  auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  __m128i hit = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
+                             _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
+                                          _mm_and_si128(is(b, '-'), is(next, '-'))));
+  if ((stops & kDropped) != 0) {
+    // 0x00-0x1F (signed 0 to 31) and 0x7F.
+    const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)),
+                                      _mm_cmplt_epi8(b, _mm_set1_epi8(0x20)));
+    hit = _mm_or_si128(hit, _mm_or_si128(low, is(b, 0x7F)));
+  }
+  if ((stops & (kPreludeEnd | kBlockOpen)) != 0) hit = _mm_or_si128(hit, is(b, '{'));
+  if ((stops & kPreludeEnd) != 0) hit = _mm_or_si128(hit, is(b, ';'));
+  if ((stops & kAtSign) != 0) hit = _mm_or_si128(hit, is(b, '@'));
+  if ((stops & kBlockEnd) != 0) hit = _mm_or_si128(hit, is(b, '}'));
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+  return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+}  // namespace
+#endif
+
+std::size_t Scanner::runEnd(unsigned stops) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
+  const std::size_t size = input_.size();
+  std::size_t i = cursor_;
+  while (true) {
+#if defined(__SSE2__)
+    // Sixteen bytes a round; the bytes passed over are plain ones and
+    // marker bytes that open nothing, which the byte loop passes as well.
+    while (size - i > 16) {
+      const unsigned stop = firstStop(bytes + i, stops);
+      i += stop;
+      if (stop != 16) break;
+    }
+#endif
+    while (i < size && (kByteClasses[bytes[i]] & stops) == 0) ++i;
+    if (i < size && (kByteClasses[bytes[i]] & stops) == kMarkerStart && !opensCommentAt(i)) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+}
+
+void Scanner::skipCommentsAndMarkers() {
   while (lookingAt("/*")) {
     cursor_ += 2;
     // The byte right after "/*" may be the "/" of "/*/"; that does not close.
-    while (!atEnd() && !lookingAt("*/")) ++cursor_;
-    if (!atEnd()) cursor_ += 2;
+    const std::size_t close = input_.find("*/", cursor_);
+    cursor_ = close == std::string_view::npos ? input_.size() : close + 2;
   }
   if (remaining() >= 5) {
     if (lookingAt("<!--")) cursor_ += 4;
@@ -37,15 +136,23 @@ void Scanner::skipComments() {
 // (skipped, together with a "}" right after it) or throws away a stray
 // prelude, after which reading goes on; a "{" opens a style-rule block, or an
 // at-rule block when the prelude holds an "@".
+//
+// Each round takes a run of plain bytes, then one byte that may matter: a
+// comment or marker there is skipped, and the byte after it is taken as it
+// is (a comment right after a marker stays in the text).
 void Scanner::readPrelude(bool& done) {
-  tokenText_.clear();
+  token_.clear();
   while (!atEnd()) {
-    if (current() == '{' || current() == ';') break;
+    const std::size_t plain = runEnd(kMarkerStart | kDropped | kPreludeEnd | kAtSign);
+    keep(cursor_, plain);
+    cursor_ = plain;
+    if (atEnd() || current() == '{' || current() == ';') break;
+    const std::size_t before = cursor_;
     skipComments();
-    if (atEnd() || current() == '{' || current() == ';') continue;
+    if (cursor_ != before && (atEnd() || current() == '{' || current() == ';')) continue;
     const unsigned char c = current();
     if (c == '@') state_ = InAtRule;
-    if (!ascii::isControl(c)) tokenText_.push_back(static_cast<char>(c));
+    if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
     ++cursor_;
   }
   if (atEnd()) return;  // an unfinished prelude is lost
@@ -58,7 +165,8 @@ void Scanner::readPrelude(bool& done) {
     return;
   }
   if (current() == '{') {
-    state_ = tokenText_.find('@') != std::string::npos ? InAtRule : SelectorRead;
+    // An "@" anywhere in the prelude has made it an at-rule already.
+    if (state_ != InAtRule) state_ = SelectorRead;
     ++cursor_;
     done = true;
     return;
@@ -72,17 +180,21 @@ void Scanner::readPrelude(bool& done) {
 // to its matching "}" instead, so that the rules nested in it neither become
 // rules of their own nor leave a "}" for the next prelude.
 void Scanner::readBlock() {
-  tokenText_.clear();
+  token_.clear();
   if (state_ == InAtRule) {
     skipAtRuleBlock();
     state_ = BlockRead;
     return;
   }
-  while (!atEnd() && current() != '}') {
+  while (!atEnd()) {
+    const std::size_t plain = runEnd(kMarkerStart | kDropped | kBlockEnd);
+    keep(cursor_, plain);
+    cursor_ = plain;
+    if (atEnd() || current() == '}') break;
     skipComments();
     if (atEnd() || current() == '}') break;
     const unsigned char c = current();
-    if (!ascii::isControl(c)) tokenText_.push_back(static_cast<char>(c));
+    if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
     ++cursor_;
   }
   state_ = BlockRead;
@@ -96,6 +208,8 @@ void Scanner::readBlock() {
 void Scanner::skipAtRuleBlock() {
   std::size_t depth = 1;
   while (!atEnd()) {
+    cursor_ = runEnd(kMarkerStart | kBlockOpen | kBlockEnd);
+    if (atEnd()) break;
     skipComments();
     if (atEnd()) break;
     const unsigned char c = current();
@@ -109,7 +223,7 @@ void Scanner::skipAtRuleBlock() {
 }
 
 void Scanner::scanNext() {
-  tokenText_.clear();
+  token_.clear();
   while (!atEnd() && ascii::isSpace(current())) ++cursor_;
   bool done = false;
   while (!atEnd() && !done) {

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cssfilter {
 
@@ -48,6 +47,56 @@ inline std::string lowered(std::string_view text) {
 }
 }  // namespace ascii
 
+// A text made of pieces of one input, in order.  It stays a view of the
+// input while the pieces are adjacent there, and becomes a copy only once a
+// left-out byte separates two of them (or a byte of its own is added).
+class PieceText {
+ public:
+  void clear() {
+    begin_ = nullptr;
+    length_ = 0;
+    copying_ = false;
+    scratch_.clear();
+  }
+  bool empty() const { return copying_ ? scratch_.empty() : length_ == 0; }
+  std::string_view view() const {
+    return copying_ ? std::string_view(scratch_) : std::string_view(begin_, length_);
+  }
+  // Adds the input bytes [from, to).
+  void keep(const char* from, const char* to) {
+    if (from == to) return;
+    if (!copying_) {
+      if (length_ == 0) {
+        begin_ = from;
+        length_ = static_cast<std::size_t>(to - from);
+        return;
+      }
+      if (begin_ + length_ == from) {
+        length_ += static_cast<std::size_t>(to - from);
+        return;
+      }
+      startCopy();
+    }
+    scratch_.append(from, to);
+  }
+  // Adds a byte that is not taken from the input.
+  void append(char c) {
+    if (!copying_) startCopy();
+    scratch_.push_back(c);
+  }
+
+ private:
+  void startCopy() {
+    copying_ = true;
+    scratch_.assign(begin_ == nullptr ? "" : begin_, length_);
+  }
+
+  const char* begin_ = nullptr;
+  std::size_t length_ = 0;
+  bool copying_ = false;
+  std::string scratch_;
+};
+
 enum ParserState : int {
   ExpectRule = 1,
   SelectorRead = 2,
@@ -57,9 +106,9 @@ enum ParserState : int {
 
 class Scanner {
  public:
-  // Replaces any previous input with a copy of the NUL-terminated `text`
-  // (null counts as empty) and rewinds.  True when at least one byte was
-  // copied.
+  // Replaces any previous input with the NUL-terminated `text` (null counts
+  // as empty) and rewinds.  The text is read where it is, so it must outlive
+  // the scan.  True when it holds at least one byte.
   bool setInput(const char* text);
 
   bool atEnd() const { return cursor_ >= input_.size(); }
@@ -67,14 +116,17 @@ class Scanner {
   // Skips "/* ... */" comments (an unterminated one runs to the end), then a
   // "<!--" and a "-->" marker, the markers only while at least five bytes
   // remain.
-  void skipComments();
+  void skipComments() {
+    if (opensCommentAt(cursor_)) skipCommentsAndMarkers();
+  }
 
   // One step: leaves a prelude or a block body in tokenText() and moves the
   // state on (see ParserState).  Consumes at least one byte unless the input
   // has ended.
   void scanNext();
 
-  const std::string& tokenText() const { return tokenText_; }
+  // The bytes of the last prelude or block body, valid until the next step.
+  std::string_view tokenText() const { return token_.view(); }
   ParserState state() const { return state_; }
   void setState(ParserState state) { state_ = state; }
 
@@ -83,14 +135,27 @@ class Scanner {
   unsigned char current() const { return static_cast<unsigned char>(input_[cursor_]); }
   // True when the bytes at the cursor are `marker` (all of them exist).
   bool lookingAt(std::string_view marker) const;
+  // Whether a comment or a comment marker that skipComments skips starts
+  // at byte `at`.
+  bool opensCommentAt(std::size_t at) const;
+  void skipCommentsAndMarkers();
+  // The end of the run of bytes from the cursor on that have none of the
+  // `stops` bits in the byte class table; a "/", "<" or "-" that opens no
+  // comment or marker belongs to the run.
+  std::size_t runEnd(unsigned stops) const;
+
+  // Adds input bytes [from, to) to the token.
+  void keep(std::size_t from, std::size_t to) {
+    token_.keep(input_.data() + from, input_.data() + to);
+  }
 
   void readPrelude(bool& done);
   void readBlock();
   void skipAtRuleBlock();
 
-  std::vector<char> input_;  // without the terminating NUL
+  std::string_view input_;  // without the terminating NUL
   std::size_t cursor_ = 0;
-  std::string tokenText_;
+  PieceText token_;
   ParserState state_ = ExpectRule;
 };
 

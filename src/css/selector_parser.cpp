@@ -1,66 +1,49 @@
 #include "css/selector_parser.h"
 
-#include <algorithm>
-
 #include "css/scanner.h"
 
 namespace cssfilter {
 
-namespace {
-
-// A piece of whitespace only (a trailing comma, "a , , b") names nothing and
-// adds no selector.
-void addPiece(SelectorList& list, std::string& piece) {
-  normalizeSelector(piece);
-  const bool blank = std::all_of(piece.begin(), piece.end(), [](char c) {
-    return ascii::isSpace(static_cast<unsigned char>(c));
-  });
-  if (!blank) list.push_back(createSelector(piece));
-  piece.clear();
-}
-
-}  // namespace
-
 std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude) {
   if (prelude.empty()) return nullptr;
   auto list = StyleFactory::instance().createSelectorList();
-  std::string piece;
-  for (const char ch : prelude) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ascii::isControl(c)) continue;
-    if (c != ',') {
-      piece.push_back(ch);
-    } else if (!piece.empty()) {
-      // Empty pieces (",," or a trailing ",") add nothing.
-      addPiece(*list, piece);
-    }
-  }
-  if (!piece.empty()) addPiece(*list, piece);
+  SelectorScratch scratch;
+  forEachSelectorName(prelude, scratch, [&](std::string_view name) {
+    list->push_back(createSelector(std::string(name)));
+  });
   return list;
 }
 
-void normalizeSelector(std::string& piece) {
-  if (piece.size() < 2) return;
+bool tidySelector(std::string_view piece, std::string& out) {
+  out.clear();
+  if (piece.size() < 2) {
+    for (const char ch : piece) out.push_back(ch);
+  } else {
+    std::size_t begin = 0;
+    std::size_t end = piece.size();
+    while (begin < end && ascii::isSpace(static_cast<unsigned char>(piece[begin]))) ++begin;
+    while (end > begin && ascii::isSpace(static_cast<unsigned char>(piece[end - 1]))) --end;
 
-  std::size_t begin = 0;
-  std::size_t end = piece.size();
-  while (begin < end && ascii::isSpace(static_cast<unsigned char>(piece[begin]))) ++begin;
-  while (end > begin && ascii::isSpace(static_cast<unsigned char>(piece[end - 1]))) --end;
-
-  // One pass builds the tidied text: whitespace runs shrink to their first
-  // byte, and around a combinator the whitespace byte before it is taken
-  // back and the one after it skipped.
-  std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    const char ch = piece[i];
-    const auto c = static_cast<unsigned char>(ch);
-    if (ascii::isSpace(c)) {
-      if (i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1]))) continue;
-      out.push_back(ch);
-      continue;
-    }
-    if (ch == '>' || ch == '+') {
+    // One pass builds the tidied text: whitespace runs shrink to their first
+    // byte, and around a combinator the whitespace byte before it is taken
+    // back and the one after it skipped.  The bytes between are copied a run
+    // at a time.
+    auto ordinary = [](char ch) {
+      return ch != '>' && ch != '+' && !ascii::isSpace(static_cast<unsigned char>(ch));
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      std::size_t run = i;
+      while (run < end && ordinary(piece[run])) ++run;
+      out.append(piece.data() + i, run - i);
+      if (run == end) break;
+      i = run;
+      const char ch = piece[i];
+      if (ascii::isSpace(static_cast<unsigned char>(ch))) {
+        if (i > begin && ascii::isSpace(static_cast<unsigned char>(piece[i - 1]))) continue;
+        out.push_back(ch);
+        continue;
+      }
+      // A combinator.
       if (!out.empty() && ascii::isSpace(static_cast<unsigned char>(out.back()))) out.pop_back();
       out.push_back(ch);
       // The trimmed text never ends in whitespace, so a whitespace byte
@@ -70,10 +53,19 @@ void normalizeSelector(std::string& piece) {
         ++i;
         while (i + 1 < end && ascii::isSpace(static_cast<unsigned char>(piece[i + 1]))) ++i;
       }
-      continue;
     }
-    out.push_back(ch);
   }
+  // A piece of whitespace only (a trailing comma, "a , , b") names nothing.
+  for (const char ch : out) {
+    if (!ascii::isSpace(static_cast<unsigned char>(ch))) return true;
+  }
+  return false;
+}
+
+void normalizeSelector(std::string& piece) {
+  if (piece.size() < 2) return;
+  std::string out;
+  tidySelector(piece, out);
   piece = std::move(out);
 }
 

@@ -78,6 +78,18 @@ void Declaration::set(PropertyId id, std::string value) {
 
 std::pair<PropertyId, std::string> Declaration::toPair() const { return {propertyId_, value_}; }
 
+std::string_view withoutOuterQuotes(std::string_view value) {
+  auto isQuote = [](char c) { return c == '"' || c == '\''; };
+  if (value.empty() || !isQuote(value.front()) || !isQuote(value.back())) return value;
+  if (value.size() == 1) return {};
+  return value.substr(1, value.size() - 2);
+}
+
+void DeclarationList::add(PropertyId id, std::string_view value) {
+  if (auto declaration = StyleFactory::instance().createDeclaration(id, value))
+    push_back(std::move(declaration));
+}
+
 ColorDecl::~ColorDecl() = default;
 DisplayDecl::~DisplayDecl() = default;
 
@@ -227,17 +239,7 @@ std::unique_ptr<Rule> StyleFactory::createRule(std::unique_ptr<SelectorList>& se
 std::unique_ptr<Declaration> StyleFactory::createDeclaration(PropertyId id,
                                                              std::optional<std::string_view> value) {
   if (!value) return nullptr;
-  std::string text(*value);
-  auto isQuote = [](char c) { return c == '"' || c == '\''; };
-  if (!text.empty() && isQuote(text.front()) && isQuote(text.back())) {
-    // A lone quote is both the first and the last character.
-    if (text.size() == 1) {
-      text.clear();
-    } else {
-      text.pop_back();
-      text.erase(0, 1);
-    }
-  }
+  std::string text(withoutOuterQuotes(*value));
   if (id == prop::Color || id == prop::BackgroundColor)
     return std::make_unique<ColorDecl>(id, std::move(text));
   if (id == prop::Display) return std::make_unique<DisplayDecl>(id, std::move(text));

@@ -153,8 +153,27 @@ class DisplayDecl : public Declaration {
   ~DisplayDecl() override;
 };
 
+// Where the declaration parser and the shorthand handlers put the longhands
+// they keep: a property and its checked value, trimmed, as written (outer
+// quotes still on).
+class LonghandSink {
+ public:
+  virtual void add(PropertyId id, std::string_view value) = 0;
+
+ protected:
+  ~LonghandSink() = default;
+};
+
+// One pair of outer quotes (either kind, not necessarily matching) taken
+// off; a lone quote is both the first and the last character.
+std::string_view withoutOuterQuotes(std::string_view value);
+
 class SelectorList : public OwningList<Selector> {};
-class DeclarationList : public OwningList<Declaration> {};
+class DeclarationList : public OwningList<Declaration>, public LonghandSink {
+ public:
+  // Appends the Declaration that StyleFactory::createDeclaration makes.
+  void add(PropertyId id, std::string_view value) override;
+};
 
 // Declarations borrowed from rules (collectDeclarations); not owned.
 using DeclarationRefs = std::vector<const Declaration*>;

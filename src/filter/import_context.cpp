@@ -119,16 +119,29 @@ void ImportContext::flushRecords(bool all) {
   if (count == 0) return;
   // The block size is a 32-bit count.
   if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
-  const std::size_t needed = totalSize + count;
-
-  output.reserve(needed);
-  output.write(totalSize, buffer.get(), count);
+  // A buffer that is (nearly) full, or the last one, becomes a chunk of the
+  // result as it is, and the current record moves to a new buffer, twice as
+  // large up to kMaxBufferCapacity; the records of a buffer that a large
+  // record cut short are copied instead.
+  const std::uint8_t* rest = buffer.get() + recordStart;
+  if (!all && count < capacity / 8 * 7) {
+    output.append(buffer.get(), count);
+  } else {
+    output.adopt(std::move(buffer), count);
+    if (all) {
+      capacity = 0;  // appendBytes allocates again if need be
+    } else {
+      const std::size_t next = std::max(std::min(2 * capacity, kMaxBufferCapacity), recordWritten);
+      buffer.reset(new std::uint8_t[next]);
+      capacity = next;
+    }
+  }
   totalSize += static_cast<std::uint32_t>(count);
 
   if (all) {
     recordWritten = 0;
   } else if (recordWritten != 0) {
-    std::memmove(buffer.get(), buffer.get() + recordStart, recordWritten);
+    std::memmove(buffer.get(), rest, recordWritten);
   }
   used = recordWritten;
   recordStart = 0;
@@ -151,23 +164,21 @@ void ImportContext::beginRecord() {
 
 bool ImportContext::isDuplicateName() const { return names_.count(nameKey_) != 0; }
 
-void ImportContext::convertSelector(const Selector* selector) {
-  if (selector == nullptr) return;
-  selectorText = selector->name();
-
+bool ImportContext::setName(std::string_view name) {
+  selectorText.assign(name);
   selectorWide.clear();
   if (!selectorText.empty()) {
     // A name that the 16-bit name length cannot describe produces no record.
-    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // No ANSI code page needs more code units than bytes, so one call into
+    // a buffer of that size converts the whole text.
     const int bytes = static_cast<int>(selectorText.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, nullptr, 0);
-    if (units <= 0) return;
-    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return;
+    selectorWide.resize(selectorText.size());
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), bytes);
+    if (units <= 0) return false;
+    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
     selectorWide.resize(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide.data(), units) !=
-        units) {
-      return;
-    }
   }
   nameBytes = selectorWide.size() * 2;
   nameKey_.resize(nameBytes);
@@ -176,15 +187,38 @@ void ImportContext::convertSelector(const Selector* selector) {
     nameKey_[2 * i] = static_cast<char>(unit & 0xFF);
     nameKey_[2 * i + 1] = static_cast<char>(unit >> 8);
   }
+  return true;
+}
 
-  if (isDuplicateName()) return;
+void ImportContext::produceRecord() {
   beginRecord();
-  names_.insert(nameKey_);
   convertRule(*this);
-
   // The fixed part, now complete with its final length, replaces the
   // placeholder at the start of the current record.
   std::memcpy(buffer.get() + recordStart, fixed.data(), fixed.size());
+}
+
+void ImportContext::convertSelector(const Selector* selector) {
+  if (selector == nullptr || !setName(selector->name()) || isDuplicateName()) return;
+  names_.insert(nameKey_);
+  merged.clear();
+  for (const Declaration* declaration : styles().collectDeclarations(selectorText)) {
+    merged.assign(declaration->propertyId(), declaration->value());
+  }
+  produceRecord();
+}
+
+void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
+  if (!setName(sheet.selectorName(id))) return;
+  if (nameCheck) {
+    if (isDuplicateName()) return;
+    names_.insert(nameKey_);
+  }
+  merged.clear();
+  sheet.forEachLonghand(id, [this](PropertyId property, std::string_view value) {
+    merged.assign(property, value);
+  });
+  produceRecord();
 }
 
 void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
@@ -224,34 +258,27 @@ void ImportContext::setParaFlags(std::uint32_t bits) {
 
 void runImport(ImportContext& context) {
   context.decodeInput();
-  context.stylesheet = std::make_unique<Stylesheet>();
-  if (parseStylesheet(static_cast<const char*>(context.cssText), *context.stylesheet) != 0) {
-    fail(ConversionFailed);
+  {
+    ImportSheet sheet;
+    if (sheet.parse(static_cast<const char*>(context.cssText)) != 0) fail(ConversionFailed);
+    if (sheet.ruleCount() == 0) fail(ConversionFailed);
+    context.nameCheck = sheet.hasHighBytes();
+    // Selector ids follow the first appearance of each text, rule by rule:
+    // the order of the records.
+    for (SelectorId id = 0; id < sheet.selectorCount(); ++id) context.convertSelector(sheet, id);
+    context.merged.clear();
+    if (context.recordCount > 0) context.flushRecords(true);
   }
-  if (context.stylesheet->rules().empty()) fail(ConversionFailed);
-
-  // Converting only reads the style sheet, but walk a snapshot of the rule
-  // list all the same.
-  std::vector<const Rule*> rules;
-  rules.reserve(context.stylesheet->rules().size());
-  for (const auto& rule : context.stylesheet->rules()) rules.push_back(rule.get());
-  for (const Rule* rule : rules) {
-    if (rule == nullptr) continue;
-    for (const auto& selector : rule->selectors()) context.convertSelector(selector.get());
-  }
-
-  if (context.recordCount > 0) context.flushRecords(true);
-  context.output.trim(context.totalSize);
+  // The sheet is gone by now: the hand-over holds the records and the block.
 
   std::uint8_t header[host::styleblock::kHeaderSize] = {};
   storeU32(header, host::styleblock::TotalSize, context.totalSize);
   storeU32(header, host::styleblock::HeaderSize, host::styleblock::kHeaderSize);
   storeU32(header, host::styleblock::Constant, host::styleblock::kConstant);
   storeU32(header, host::styleblock::RecordCount, context.recordCount);
-  context.output.write(0, header, sizeof header);
 
   // Hand the block over; from here on the caller owns it.
-  HGLOBAL handle = context.output.release();
+  HGLOBAL handle = context.output.release(header, sizeof header);
   std::memcpy(context.result, &handle, sizeof handle);
 }
 

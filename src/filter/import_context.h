@@ -3,8 +3,9 @@
 // Records are built one at a time: the current record's 274-byte fixed part
 // lives in the context while the mapping fills it; its placeholder, the name
 // and the sub-records go into a heap buffer.  Complete records move in
-// batches from the buffer into one growing movable global-memory block, which
-// finally receives its 16-byte header and is handed to the caller.
+// batches from the buffer into the private chunks of the result, which at
+// the end become one global-memory block of exactly the result's size, its
+// 16-byte header first, handed to the caller.
 //
 // Invariants: the current record is always the last thing in the buffer
 // (recordStart + recordWritten == used); records before it in the buffer are
@@ -21,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "css/import_sheet.h"
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
 #include "filter/output_block.h"
@@ -31,6 +33,10 @@ namespace cssfilter {
 class ImportContext {
  public:
   static constexpr std::size_t kBufferCapacity = 64000;
+  // Buffers that become chunks of the result grow to this, a size that the
+  // allocator maps and unmaps directly, so that the hand-over frees them as
+  // it copies them.
+  static constexpr std::size_t kMaxBufferCapacity = std::size_t{64} << 20;
   // The name length is a 16-bit byte count.
   static constexpr std::size_t kMaxNameBytes = 0xFFFF;
 
@@ -38,7 +44,7 @@ class ImportContext {
   // ever consulted.
   ImportContext(void* reserved1, void* reserved2, const void* cssText, void* result,
                 void* reserved5, void* reserved6);
-  // Frees the output block unless it was handed to the caller.
+  // Frees the result unless it was handed to the caller.
   ~ImportContext();
   ImportContext(const ImportContext&) = delete;
   ImportContext& operator=(const ImportContext&) = delete;
@@ -50,16 +56,21 @@ class ImportContext {
 
   // Appends n bytes to the current record (and to its length word).
   void appendBytes(const void* data, std::size_t n);
-  // Moves the buffer into the output block: everything when `all`, else the
+  // Moves the buffer into the result: everything when `all`, else the
   // complete records before the current one.  Throws OutOfMemory.
   void flushRecords(bool all);
   // Starts a record named after the current selector text.
   void beginRecord();
   // Whether a record with the current UTF-16 name was produced already.
   bool isDuplicateName() const;
-  // Produces the record of one selector, or nothing (null selector,
-  // duplicate name, or a name too long for the 16-bit name length).
+  // Produces the record of one selector of the Stylesheet in styles(), or
+  // nothing (null selector, duplicate name, or a name too long for the
+  // 16-bit name length).
   void convertSelector(const Selector* selector);
+  // The same for selector `id` of the import's own sheet.  Each id is
+  // converted once, so only texts that differ in their bytes can share a
+  // UTF-16 name; the name set is consulted only when nameCheck is on.
+  void convertSelector(const ImportSheet& sheet, SelectorId id);
 
   // Appends a 20-byte sub-record (length, type and three words).
   void appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
@@ -73,7 +84,8 @@ class ImportContext {
   void setCharFlags(std::uint32_t bits);
   void setParaFlags(std::uint32_t bits);
 
-  // The parsed style sheet (valid once runImport has created it).
+  // An object-model style sheet for convertSelector(const Selector*); the
+  // caller sets it (runImport works on an ImportSheet instead).
   Stylesheet& styles() { return *stylesheet; }
   const Stylesheet& styles() const { return *stylesheet; }
 
@@ -86,7 +98,7 @@ class ImportContext {
   void* reserved6;
 
   // ---- Output block ---------------------------------------------------------
-  OutputBlock output;  // owned until handed to the caller
+  ChunkedBlock output;  // the records after the header, until handed over
   std::uint32_t totalSize = host::styleblock::kHeaderSize;  // the header is reserved
   std::uint32_t recordCount = 0;
 
@@ -108,13 +120,22 @@ class ImportContext {
   std::vector<WCHAR> selectorWide;
   std::size_t nameBytes = 0;  // 2 x code units, no terminator
 
-  const SelectorStyle* style = nullptr;  // merged style of the current record
+  MergedStyle merged;  // the merged style of the current record
+  // Whether two selector texts can give one UTF-16 name: only bytes
+  // 0x80-0xFF can, in a code page that maps several of them alike.
+  bool nameCheck = true;
   bool tableLike = false;
   bool floatDone = false;  // the float conversion ran for this record
 
  private:
-  // The UTF-16LE name bytes of every record produced so far, so that the
-  // duplicate test needs no walk over earlier records.
+  // Takes `name` as the current selector text and makes its UTF-16 name;
+  // false when it cannot name a record.
+  bool setName(std::string_view name);
+  // Writes the record of the current name from the merged style.
+  void produceRecord();
+
+  // The UTF-16LE name bytes of every record produced so far while names are
+  // checked, so that the duplicate test needs no walk over earlier records.
   std::unordered_set<std::string> names_;
   std::string nameKey_;  // the current name as UTF-16LE bytes
 };

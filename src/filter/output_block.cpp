@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "filter/filter_error.h"
 
@@ -14,6 +15,11 @@ constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // Blocks stay within what a 32-bit size word can describe.
 constexpr std::size_t kLargestBlock = std::numeric_limits<std::uint32_t>::max();
+
+// Private chunks start small and double up to a size that the allocator
+// serves from (and returns to) the system directly.
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+constexpr std::size_t kLargestChunk = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -62,6 +68,65 @@ void OutputBlock::trim(std::size_t size) {
   if (trimmed == nullptr) fail(OutOfMemory);
   handle_ = trimmed;
   capacity_ = size;
+}
+
+void ChunkedBlock::append(const void* data, std::size_t n) {
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  if (n > kLargestBlock - size_) fail(OutOfMemory);
+  while (n != 0) {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
+      const std::size_t capacity =
+          chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity, kLargestChunk);
+      try {
+        chunks_.push_back(
+            Chunk{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
+      } catch (const std::bad_alloc&) {
+        fail(OutOfMemory);
+      }
+    }
+    Chunk& chunk = chunks_.back();
+    const std::size_t taken = std::min(n, chunk.capacity - chunk.used);
+    std::memcpy(chunk.bytes.get() + chunk.used, from, taken);
+    chunk.used += taken;
+    size_ += taken;
+    from += taken;
+    n -= taken;
+  }
+}
+
+void ChunkedBlock::adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used) {
+  if (used == 0) return;
+  if (used > kLargestBlock - size_) fail(OutOfMemory);
+  try {
+    // The last chunk may still have room; taking this one closes it.
+    chunks_.push_back(Chunk{std::move(bytes), used, used});
+  } catch (const std::bad_alloc&) {
+    fail(OutOfMemory);
+  }
+  size_ += used;
+}
+
+HGLOBAL ChunkedBlock::release(const void* prefix, std::size_t prefixSize) {
+  if (prefixSize > kLargestBlock - size_) fail(OutOfMemory);
+  // Every byte is written below, so the block need not be zeroed first.
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, prefixSize + size_);
+  if (handle == nullptr) fail(OutOfMemory);
+  auto* out = static_cast<std::uint8_t*>(GlobalLock(handle));
+  if (out == nullptr) {
+    GlobalFree(handle);
+    fail(OutOfMemory);
+  }
+  if (prefixSize != 0) std::memcpy(out, prefix, prefixSize);
+  out += prefixSize;
+  for (Chunk& chunk : chunks_) {
+    if (chunk.used != 0) std::memcpy(out, chunk.bytes.get(), chunk.used);
+    out += chunk.used;
+    chunk.bytes.reset();
+  }
+  GlobalUnlock(handle);
+  chunks_.clear();
+  size_ = 0;
+  return handle;
 }
 
 HGLOBAL OutputBlock::release() {

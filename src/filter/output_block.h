@@ -1,8 +1,13 @@
-// The movable global-memory block a conversion fills and then hands to its
-// caller: the import's HostStyleBlock, the export's text in memory mode.
+// The movable global-memory blocks the conversions hand to their callers:
+// OutputBlock, filled in place, for the export's text in memory mode, and
+// ChunkedBlock, gathered privately and allocated once at its final size, for
+// the import's HostStyleBlock.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -38,6 +43,36 @@ class OutputBlock {
   HGLOBAL handle_ = nullptr;
   void* locked_ = nullptr;    // only while write() copies
   std::size_t capacity_ = 0;  // bytes allocated
+};
+
+// A result block gathered in private memory and handed over as one movable
+// global-memory block of exactly its size: no global block is grown, moved
+// or zero-filled on the way, and the private chunks are freed as they are
+// copied, so the hand-over holds little more than the block itself.  Every
+// failure throws OutOfMemory; what is not handed over is freed.
+class ChunkedBlock {
+ public:
+  ChunkedBlock() = default;
+  ChunkedBlock(const ChunkedBlock&) = delete;
+  ChunkedBlock& operator=(const ChunkedBlock&) = delete;
+
+  // Bytes appended so far.
+  std::size_t size() const { return size_; }
+  void append(const void* data, std::size_t n);
+  // Appends the first `used` bytes of `bytes` by taking over the storage.
+  void adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used);
+  // Allocates the block at exactly prefixSize + size() bytes, fills it with
+  // the prefix and then the appended bytes, and gives up its own storage.
+  HGLOBAL release(const void* prefix, std::size_t prefixSize);
+
+ private:
+  struct Chunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+  std::vector<Chunk> chunks_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace cssfilter

@@ -26,7 +26,7 @@ constexpr int kDoubleLine = 7;
 constexpr std::array<std::uint32_t, 4> kSideBits = {host::border::Left, host::border::Top,
                                                     host::border::Right, host::border::Bottom};
 
-int lineCode(const std::string& style) {
+int lineCode(std::string_view style) {
   switch (valueIdIgnoringCase(style)) {
     case kw::Dotted:
     case kw::Dashed:
@@ -46,7 +46,7 @@ int lineCode(const std::string& style) {
   }
 }
 
-std::int32_t borderWidth(const std::string& value) {
+std::int32_t borderWidth(std::string_view value) {
   // The width keywords mean what they mean in the border shorthands.
   if (const int pixels = borderWidthPixels(value); pixels != 0) {
     return toTwips(pixels, LengthUnit::Px);
@@ -96,22 +96,18 @@ void appendPosition(ImportContext& context) {
 
 BorderSummary collectBorders(const ImportContext& context) {
   BorderSummary summary;
-  const DeclarationRefs declarations = context.styles().collectDeclarations(context.selectorText);
-  if (declarations.empty()) return summary;
+  const MergedStyle& style = context.merged;
+  if (style.empty()) return summary;
 
+  // Sides in the order left, top, right, bottom.
+  static constexpr std::array<PropertyId, 4> kStyles = {
+      prop::BorderLeftStyle, prop::BorderTopStyle, prop::BorderRightStyle, prop::BorderBottomStyle};
+  static constexpr std::array<PropertyId, 4> kWidths = {
+      prop::BorderLeftWidth, prop::BorderTopWidth, prop::BorderRightWidth, prop::BorderBottomWidth};
   std::array<int, 4> codes = {kNoLine, kNoLine, kNoLine, kNoLine};
-  for (const Declaration* declaration : declarations) {
-    switch (declaration->propertyId()) {
-      case prop::BorderLeftStyle: codes[0] = lineCode(declaration->value()); break;
-      case prop::BorderTopStyle: codes[1] = lineCode(declaration->value()); break;
-      case prop::BorderRightStyle: codes[2] = lineCode(declaration->value()); break;
-      case prop::BorderBottomStyle: codes[3] = lineCode(declaration->value()); break;
-      case prop::BorderLeftWidth: summary.widths[0] = borderWidth(declaration->value()); break;
-      case prop::BorderTopWidth: summary.widths[1] = borderWidth(declaration->value()); break;
-      case prop::BorderRightWidth: summary.widths[2] = borderWidth(declaration->value()); break;
-      case prop::BorderBottomWidth: summary.widths[3] = borderWidth(declaration->value()); break;
-      default: break;
-    }
+  for (int side = 0; side < 4; ++side) {
+    if (style.has(kStyles[side])) codes[side] = lineCode(style.value(kStyles[side]));
+    if (style.has(kWidths[side])) summary.widths[side] = borderWidth(style.value(kWidths[side]));
   }
 
   bool visibleSeen = false;
@@ -143,18 +139,12 @@ BorderSummary collectBorders(const ImportContext& context) {
 
 std::array<std::int32_t, 4> collectPadding(const ImportContext& context) {
   std::array<std::int32_t, 4> padding = {-1, -1, -1, -1};
-  const DeclarationRefs declarations = context.styles().collectDeclarations(context.selectorText);
-  for (const Declaration* declaration : declarations) {
-    int side;
-    switch (declaration->propertyId()) {
-      case prop::PaddingLeft: side = 0; break;
-      case prop::PaddingTop: side = 1; break;
-      case prop::PaddingRight: side = 2; break;
-      case prop::PaddingBottom: side = 3; break;
-      default: continue;
-    }
-    // A later relative value cancels an earlier absolute one.
-    const CssLength length = parseLength(declaration->value());
+  static constexpr std::array<PropertyId, 4> kSides = {prop::PaddingLeft, prop::PaddingTop,
+                                                      prop::PaddingRight, prop::PaddingBottom};
+  for (int side = 0; side < 4; ++side) {
+    if (!context.merged.has(kSides[side])) continue;
+    // A relative value cancels an absolute one.
+    const CssLength length = parseLength(context.merged.value(kSides[side]));
     padding[side] = isAbsoluteUnit(length.unit) ? toTwips(length.number, length.unit) : -1;
   }
   return padding;

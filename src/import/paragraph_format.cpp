@@ -167,23 +167,17 @@ std::int64_t leadingInteger(std::string_view text) {
 }
 
 void collectMargins(ImportContext& context) {
-  const DeclarationRefs declarations = context.styles().collectDeclarations(context.selectorText);
-  if (declarations.empty()) return;
+  if (context.merged.empty()) return;
 
   // Sides in the order left, top, right, bottom.
+  static constexpr std::array<PropertyId, 4> kSides = {prop::MarginLeft, prop::MarginTop,
+                                                      prop::MarginRight, prop::MarginBottom};
   std::array<double, 4> numbers = {-1, -1, -1, -1};
   std::array<LengthUnit, 4> units = {LengthUnit::None, LengthUnit::None, LengthUnit::None,
                                      LengthUnit::None};
-  for (const Declaration* declaration : declarations) {
-    int side;
-    switch (declaration->propertyId()) {
-      case prop::MarginLeft: side = 0; break;
-      case prop::MarginTop: side = 1; break;
-      case prop::MarginRight: side = 2; break;
-      case prop::MarginBottom: side = 3; break;
-      default: continue;
-    }
-    const CssLength length = parseLength(declaration->value());
+  for (int side = 0; side < 4; ++side) {
+    if (!context.merged.has(kSides[side])) continue;
+    const CssLength length = parseLength(context.merged.value(kSides[side]));
     numbers[side] = length.number;
     units[side] = length.unit;
   }

@@ -76,15 +76,12 @@ void convertPageBreaks(ImportContext& context) {
 }  // namespace
 
 std::string valueOf(const ImportContext& context, PropertyId id) {
-  if (context.style == nullptr) return {};
-  return context.style->getValue(id);
+  return std::string(context.merged.value(id));
 }
 
 ValueId keywordOf(const ImportContext& context, PropertyId id) {
-  if (context.style == nullptr) return 0;
-  auto entry = context.style->values.find(id);
-  if (entry == context.style->values.end() || entry->second.empty()) return 0;
-  return valueIdIgnoringCase(entry->second);
+  const std::string_view value = context.merged.value(id);
+  return value.empty() ? 0 : valueIdIgnoringCase(value);
 }
 
 bool hasBoxProperties(const ImportContext& context) {
@@ -98,10 +95,8 @@ bool hasBoxProperties(const ImportContext& context) {
       prop::BorderRightColor,  prop::BorderRightStyle,  prop::BorderRightWidth,
       prop::BorderTopColor,    prop::BorderTopStyle,    prop::BorderTopWidth,
   };
-  if (context.style == nullptr) return false;
   for (PropertyId id : kBoxProperties) {
-    auto entry = context.style->values.find(id);
-    if (entry != context.style->values.end() && !entry->second.empty()) return true;
+    if (!context.merged.value(id).empty()) return true;
   }
   return false;
 }
@@ -109,8 +104,7 @@ bool hasBoxProperties(const ImportContext& context) {
 void convertRule(ImportContext& context) {
   context.tableLike = false;
   context.floatDone = false;
-  context.style = &context.styles().styleFor(context.selectorText);
-  if (context.style->values.empty()) return;
+  if (context.merged.empty()) return;
 
   const DisplayClass cls = classify(context);
   context.tableLike = cls.tableLike;

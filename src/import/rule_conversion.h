@@ -18,7 +18,8 @@ ValueId keywordOf(const ImportContext& context, PropertyId id);
 // rule without "display" a table cell.
 bool hasBoxProperties(const ImportContext& context);
 
-// Fills the current record's fixed part and appends its sub-records.
+// Fills the current record's fixed part and appends its sub-records from the
+// merged style in the context.
 void convertRule(ImportContext& context);
 
 }  // namespace cssfilter

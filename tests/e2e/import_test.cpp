@@ -244,8 +244,8 @@ TEST(ImportRecords, RecordLargerThanTheBufferAndOverlongNames) {
 }
 
 #if !defined(_WIN32)
-// Every allocation, growth and lock of the result block fails in turn: each
-// failure is reported as 3, the handle stays untouched and nothing leaks.
+// Every allocation and lock of the result block fails in turn: each failure
+// is reported as 3, the handle stays untouched and nothing leaks.
 TEST(ImportRecords, EveryOutputBlockStepCanFail) {
   std::string css;
   for (int i = 0; i < 500; ++i) {
@@ -267,10 +267,9 @@ TEST(ImportRecords, EveryOutputBlockStepCanFail) {
     EXPECT_EQ(sentinel(), call.handle) << "n = " << n;
     ++failures;
   }
-  // At least two batches (each an allocation or growth and a lock) and the
-  // header lock.
-  EXPECT_GE(failures, 5);
-  EXPECT_LT(failures, 100);
+  // However many batches the records took, the block is allocated once, at
+  // its final size, and locked once to be filled.
+  EXPECT_EQ(failures, 2);
 
   // A style sheet without records: the header block's allocation and lock.
   for (int n = 0; n < 2; ++n) {

@@ -149,14 +149,14 @@ TEST(ImportAssembly, CompleteRecordsMoveOutAndALargeRecordGrowsTheBufferExactly)
   conversion.rule(big, {{prop::MarginTop, "6pt"}});
   ImportContext& context = conversion.context();
   conversion.dump("x");
-  EXPECT_EQ(nullptr, context.output.handle());
+  EXPECT_EQ(0u, context.output.size());
   EXPECT_EQ(276u, context.used);
 
   // Appending the big record's name moves record x into the block; the
   // buffer then grows to exactly the record's size, once for the name and
   // once for its sub-record.
   conversion.dump(big);
-  EXPECT_NE(nullptr, context.output.handle());
+  EXPECT_EQ(276u, context.output.size());
   EXPECT_EQ(16u + 276u, context.totalSize);
   EXPECT_EQ(0u, context.recordStart);
   EXPECT_EQ(274u + 64000u + 24u, context.used);

@@ -32,19 +32,19 @@ std::string pixels(int n) { return std::to_string(n) + "px"; }
 
 // The keywords "thin", "medium" and "thick" reach the width longhands as
 // written here; "border" and the border-side handlers turn them into pixels.
-void borderWidth(DeclarationList& list, std::string_view value) {
+void borderWidth(LonghandSink& list, std::string_view value) {
   distributeSides(list, splitValue(value), kWidths);
 }
 
-void borderStyle(DeclarationList& list, std::string_view value) {
+void borderStyle(LonghandSink& list, std::string_view value) {
   distributeSides(list, splitValue(value), kStyles);
 }
 
-void borderColor(DeclarationList& list, std::string_view value) {
+void borderColor(LonghandSink& list, std::string_view value) {
   distributeSides(list, splitValue(value), kColors);
 }
 
-void border(DeclarationList& list, std::string_view value) {
+void border(LonghandSink& list, std::string_view value) {
   std::vector<std::string> widths;
   std::vector<std::string> styles;
   std::vector<std::string> colors;
@@ -64,7 +64,7 @@ void border(DeclarationList& list, std::string_view value) {
   distributeSides(list, colors, kColors);
 }
 
-void borderSide(DeclarationList& list, std::string_view value, Side side) {
+void borderSide(LonghandSink& list, std::string_view value, Side side) {
   for (std::string& word : splitValue(value)) {
     if (isLengthValue(word)) {
       addDeclaration(list, sideOf(kWidths, side), std::move(word));

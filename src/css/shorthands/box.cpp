@@ -3,7 +3,7 @@
 
 namespace cssfilter::shorthand {
 
-void distributeSides(DeclarationList& list, const std::vector<std::string>& values,
+void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
                      const SideLonghands& longhands) {
   switch (values.size()) {
     case 1:
@@ -42,11 +42,11 @@ constexpr SideLonghands kPadding{prop::PaddingTop, prop::PaddingRight, prop::Pad
 
 }  // namespace
 
-void margin(DeclarationList& list, std::string_view value) {
+void margin(LonghandSink& list, std::string_view value) {
   distributeSides(list, splitValue(value), kMargin);
 }
 
-void padding(DeclarationList& list, std::string_view value) {
+void padding(LonghandSink& list, std::string_view value) {
   distributeSides(list, splitValue(value), kPadding);
 }
 

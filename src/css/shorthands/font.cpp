@@ -13,7 +13,7 @@ namespace cssfilter::shorthand {
 // Only a quote at the very first position opens a quoted name; a quote after
 // leading spaces stays in the name (createDeclaration later strips the outer
 // pair).
-void fontFamily(DeclarationList& list, std::string_view value) {
+void fontFamily(LonghandSink& list, std::string_view value) {
   std::size_t start = 0;
   while (start < value.size() && value[start] == ' ') ++start;
   if (start == value.size()) return;
@@ -52,7 +52,7 @@ std::string familyCandidate(std::string_view value, std::size_t pos, std::string
 
 // Every word is examined on its own, even the words of a quoted family name:
 // a keyword among them still sets its property.
-void font(DeclarationList& list, std::string_view value) {
+void font(LonghandSink& list, std::string_view value) {
   std::string text(value);
   text.push_back(' ');
   bool familyFound = false;

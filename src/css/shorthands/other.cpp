@@ -7,7 +7,7 @@
 
 namespace cssfilter::shorthand {
 
-void textDecoration(DeclarationList& list, std::string_view value) {
+void textDecoration(LonghandSink& list, std::string_view value) {
   std::string result;
   for (const std::string& word : splitValue(value)) {
     const ValueId k = valueIdIgnoringCase(word);
@@ -20,7 +20,7 @@ void textDecoration(DeclarationList& list, std::string_view value) {
   if (!result.empty()) addDeclaration(list, prop::TextDecoration, std::move(result));
 }
 
-void listStyle(DeclarationList& list, std::string_view value) {
+void listStyle(LonghandSink& list, std::string_view value) {
   for (std::string& word : splitValue(value)) {
     const ValueId k = valueIdIgnoringCase(word);
     if (k == kw::Outside || k == kw::Inside) {
@@ -34,7 +34,7 @@ void listStyle(DeclarationList& list, std::string_view value) {
   }
 }
 
-void background(DeclarationList& list, std::string_view value) {
+void background(LonghandSink& list, std::string_view value) {
   for (std::string& word : splitValue(value)) {
     if (isColorValue(word)) addDeclaration(list, prop::BackgroundColor, std::move(word));
   }

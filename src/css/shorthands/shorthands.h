@@ -25,31 +25,31 @@ struct SideLonghands {
 // nothing at all (a longer list is not cut to four).  The calls are made in
 // the order top, bottom, right, left for one or two values, top, right,
 // left, bottom for three, top, right, bottom, left for four.
-void distributeSides(DeclarationList& list, const std::vector<std::string>& values,
+void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
                      const SideLonghands& longhands);
 
 // "font-family": keeps the first family of the list, unquoted.
-void fontFamily(DeclarationList& list, std::string_view value);
+void fontFamily(LonghandSink& list, std::string_view value);
 // "font": style, variant, weight, size[/line-height] and one family.
-void font(DeclarationList& list, std::string_view value);
+void font(LonghandSink& list, std::string_view value);
 
 // "margin", "padding", "border-width", "border-style", "border-color": the
 // words as written, one per side.
-void margin(DeclarationList& list, std::string_view value);
-void padding(DeclarationList& list, std::string_view value);
-void borderWidth(DeclarationList& list, std::string_view value);
-void borderStyle(DeclarationList& list, std::string_view value);
-void borderColor(DeclarationList& list, std::string_view value);
+void margin(LonghandSink& list, std::string_view value);
+void padding(LonghandSink& list, std::string_view value);
+void borderWidth(LonghandSink& list, std::string_view value);
+void borderStyle(LonghandSink& list, std::string_view value);
+void borderColor(LonghandSink& list, std::string_view value);
 // "border": widths, styles and colours of all four sides.
-void border(DeclarationList& list, std::string_view value);
+void border(LonghandSink& list, std::string_view value);
 // "border-top" ... "border-left": width, style and colour of one side.
-void borderSide(DeclarationList& list, std::string_view value, Side side);
+void borderSide(LonghandSink& list, std::string_view value, Side side);
 
 // "text-decoration": only "line-through", "underline" and "none" (any case).
-void textDecoration(DeclarationList& list, std::string_view value);
+void textDecoration(LonghandSink& list, std::string_view value);
 // "list-style": position, type and image words.
-void listStyle(DeclarationList& list, std::string_view value);
+void listStyle(LonghandSink& list, std::string_view value);
 // "background": its colours only.
-void background(DeclarationList& list, std::string_view value);
+void background(LonghandSink& list, std::string_view value);
 
 }  // namespace cssfilter::shorthand

@@ -1,0 +1,131 @@
+#include "css/import_sheet.h"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "css/declaration_parser.h"
+#include "css/parser.h"
+#include "css/scanner.h"
+
+namespace cssfilter {
+namespace {
+
+// Offsets and counts are 32-bit; a sheet that would need more is refused as
+// out of memory rather than wrapped.
+std::uint32_t narrowed(std::size_t n) {
+  if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+int ImportSheet::parse(const char* text) {
+  Scanner scanner;
+  if (!scanner.setInput(text)) return -1;
+  // Room for what typical sheets hold, so that the arrays are seldom moved
+  // while they fill (what is reserved and never used is never touched).
+  const std::size_t length = std::strlen(text);
+  longhands_.reserve(longhands_.size() + length / 16);
+  values_.reserve(values_.size() + length / 4);
+  driveRules(scanner, *this);
+  return 0;
+}
+
+std::string_view ImportSheet::selectorName(SelectorId id) const {
+  const SelectorEntry& entry = selectors_[id];
+  return std::string_view(names_.data() + entry.offset, entry.length);
+}
+
+void ImportSheet::beginPrelude(std::string_view prelude) {
+  pendingNames_.clear();
+  pendingEnds_.clear();
+  hasPrelude_ = !prelude.empty();
+  forEachSelectorName(prelude, scratch_, [&](std::string_view name) {
+    pendingNames_.append(name);
+    pendingEnds_.push_back(narrowed(pendingNames_.size()));
+  });
+}
+
+void ImportSheet::addBody(std::string_view body) {
+  hasBody_ = !body.empty();
+  // A body without a prelude is dropped unread.
+  if (hasPrelude_ && hasBody_) {
+    rules_.push_back(RuleSpan{narrowed(longhands_.size()), 0});
+    parseDeclarations(body, *this);
+    rules_.back().count = narrowed(longhands_.size()) - rules_.back().first;
+  }
+}
+
+void ImportSheet::endBlock() {
+  if (hasPrelude_ && hasBody_) {
+    const auto rule = narrowed(rules_.size() - 1);
+    std::size_t begin = 0;
+    for (const std::uint32_t end : pendingEnds_) {
+      addNaming(intern(std::string_view(pendingNames_).substr(begin, end - begin)), rule);
+      begin = end;
+    }
+  }
+  hasPrelude_ = false;
+  hasBody_ = false;
+}
+
+void ImportSheet::add(PropertyId id, std::string_view value) {
+  value = withoutOuterQuotes(value);
+  const std::uint32_t offset = narrowed(values_.size());
+  narrowed(values_.size() + value.size());
+  values_.append(value);
+  longhands_.push_back(Longhand{offset, static_cast<std::uint32_t>(value.size()), id});
+  narrowed(longhands_.size());
+}
+
+SelectorId ImportSheet::intern(std::string_view name) {
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  if (2 * (selectors_.size() + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    const SelectorId id = slots_[slot] - 1;
+    const SelectorEntry& entry = selectors_[id];
+    if (entry.hash == hash && selectorName(id) == name) return id;
+    slot = (slot + 1) & mask;
+  }
+  const SelectorId id = narrowed(selectors_.size());
+  const std::uint32_t offset = narrowed(names_.size());
+  narrowed(names_.size() + name.size());
+  selectors_.push_back(
+      SelectorEntry{offset, static_cast<std::uint32_t>(name.size()), kNone, kNone, hash});
+  names_.append(name);
+  slots_[slot] = id + 1;
+  for (const char c : name) highBytes_ |= static_cast<unsigned char>(c) >= 0x80;
+  return id;
+}
+
+void ImportSheet::grow() {
+  const std::size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
+  std::vector<std::uint32_t> slots(size, 0);
+  const std::size_t mask = size - 1;
+  for (SelectorId id = 0; id < selectors_.size(); ++id) {
+    std::size_t slot = selectors_[id].hash & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = id + 1;
+  }
+  slots_ = std::move(slots);
+}
+
+void ImportSheet::addNaming(SelectorId id, std::uint32_t rule) {
+  SelectorEntry& entry = selectors_[id];
+  // A group that lists the same text twice still names the rule once.
+  if (entry.lastNaming != kNone && namings_[entry.lastNaming].rule == rule) return;
+  const std::uint32_t naming = narrowed(namings_.size());
+  namings_.push_back(Naming{rule, kNone});
+  if (entry.lastNaming == kNone) {
+    entry.firstNaming = naming;
+  } else {
+    namings_[entry.lastNaming].next = naming;
+  }
+  entry.lastNaming = naming;
+}
+
+}  // namespace cssfilter
