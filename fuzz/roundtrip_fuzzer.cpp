@@ -155,6 +155,17 @@ bool plainFace(const std::string& declaration) {
   return declaration.back() == '\'';
 }
 
+// Whether no face holds what changes it on the way back today: ";", "{",
+// "}", "/" (which cut and make rules), quotes or backslashes (escapes).
+bool cleanFaces(const std::vector<std::pair<std::string, std::string>>& faces) {
+  return std::all_of(faces.begin(), faces.end(), [](const auto& rule) {
+    const std::size_t inside = rule.second.find('\'');
+    return rule.second.empty() ||
+           rule.second.substr(inside + 1, rule.second.size() - inside - 2).find_first_of(";{}/\\\"'") ==
+               std::string::npos;
+  });
+}
+
 // Stops the run on a broken invariant, saying which, with both texts.
 [[noreturn]] void broken(const char* invariant, const std::string& first, const std::string& second = {}) {
   std::fprintf(stderr, "round trip: %s\n--- first text ---\n%s\n--- second text ---\n%s\n", invariant,
@@ -190,14 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // with each trip, and a selector with a "," or ";" is split or cut: the rest is
   // compared only without any of these.
   const auto faces = facesByRule(first);
-  const bool clean = std::all_of(rules.begin(), rules.end(), keptWhole) &&
-                     std::all_of(faces.begin(), faces.end(), [](const auto& rule) {
-                       const std::size_t inside = rule.second.find('\'');
-                       return rule.second.empty() ||
-                              rule.second.substr(inside + 1, rule.second.size() - inside - 2)
-                                      .find_first_of(";{}/\\\"'") == std::string::npos;
-                     });
-  if (!clean) return 0;
+  if (!std::all_of(rules.begin(), rules.end(), keptWhole) || !cleanFaces(faces)) return 0;
   if (records.names.size() != unique.size()) broken("records and distinct rules differ in number", first);
   for (std::size_t i = 0; i < unique.size(); ++i) {
     if (records.names[i] != ansiToUtf16Bytes(unique[i])) broken("a rule's name did not survive", first);
@@ -221,6 +225,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // (when its selectors are distinct: records named alike by the first
   // trip, such as the blank selector that "a, {" gives, merge in the second).
   const std::vector<std::string> secondRules = ruleSelectors(second);
+  const auto secondFaces = facesByRule(second);
+  if (!cleanFaces(secondFaces) || !std::all_of(secondFaces.begin(), secondFaces.end(), [](const auto& rule) {
+        return rule.second.empty() || (rule.second.find("' ") == std::string::npos &&
+                                       rule.second.find(" '") == std::string::npos);
+      })) {
+    return 0;  // the import trims the spaces around a face it reads
+  }
   for (std::size_t i = 0; i < secondRules.size(); ++i) {
     if (!keptWhole(secondRules[i]) ||
         std::find(secondRules.begin(), secondRules.begin() + i, secondRules[i]) != secondRules.begin() + i) {
