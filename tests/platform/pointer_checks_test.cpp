@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,11 @@ TEST(Win32PointerChecks, ForkedChildSeesItsOwnMappings) {
     int failures = own == MAP_FAILED || IsBadWritePtr(own, 8) || IsBadReadPtr(own, 8);
     munmap(shared.page(0), kPage);
     failures += !IsBadWritePtr(shared.page(0), 8) + !IsBadReadPtr(shared.page(0), 8);
+    // A host that closes every descriptor (as a daemon does) and reuses the
+    // numbers for other files: the checks find their way again.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int i = 0; i < 8; ++i) open("/dev/null", O_RDONLY);
+    failures += IsBadWritePtr(own, 8) + !IsBadWritePtr(shared.page(0), 8);
     _exit(failures);
   }
   int status = 0;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -164,24 +165,35 @@ class ProcessHandles {
     return fd < 0 ? -1 : fd;
   }
 
-  // The kernel does not know the query: stop asking it in this process.  The
-  // descriptor stays open, since another thread may be using it right now.
-  void refuseQuery() { maps_.store(-1, std::memory_order_release); }
+  // The query failed on `fd` as if it were not a maps file: the host may
+  // have closed it (or reused its number), so it is opened once more; when
+  // a fresh descriptor fails too, the kernel does not know the query and
+  // this process stops asking.  A replaced descriptor is left alone.
+  void queryFailed(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (maps_.load(std::memory_order_relaxed) != fd) return;
+    maps_.store(reopened_ ? -1 : kUnopened, std::memory_order_release);
+    reopened_ = true;
+  }
 
  private:
   static constexpr int kUnopened = -2;
 
-  // Runs in the child right after fork, with a single thread.
+  // Runs in the child right after fork, with a single thread.  The mutex is
+  // made anew: another thread of the parent may have held it at the fork.
   void forgetInChild() {
+    new (&mutex_) std::mutex;
     const int fd = maps_.load(std::memory_order_relaxed);
     if (fd >= 0) ::close(fd);
     maps_.store(kUnopened, std::memory_order_relaxed);
     pid_.store(0, std::memory_order_relaxed);
+    reopened_ = false;
   }
 
   std::atomic<int> maps_{kUnopened};
   std::atomic<pid_t> pid_{0};
   std::mutex mutex_;
+  bool reopened_ = false;  // guarded by mutex_
 };
 
 // --- The calling thread's stack -----------------------------------------------------
@@ -264,7 +276,7 @@ Answer queriedWith(std::uintptr_t begin, std::uintptr_t end, std::uint64_t flag)
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) {
       if (errno == ENOENT) return Answer::No;  // nothing is mapped there
-      if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) process.refuseQuery();
+      if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) process.queryFailed(fd);
       return Answer::Unknown;
     }
     if (query.start > address || query.end <= address) return Answer::Unknown;
