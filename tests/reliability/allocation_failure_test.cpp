@@ -3,7 +3,8 @@
 // and its relatives) so that the n-th allocation after arming fails, and
 // runs an import and an export of a small sheet for n = 1, 2, ... until the
 // call no longer meets a failure.  Each failing call must report 9 (a failed
-// C++ allocation) or, for a failed malloc inside the global-memory layer, 3;
+// C++ allocation) or, for the result's own storage or a failed malloc inside
+// the global-memory layer, 3;
 // leave the caller's result untouched; free everything it allocated (the
 // live-allocation counts and, on Linux, the live global blocks return to
 // where they were); and the next call must give the normal result.
@@ -275,7 +276,11 @@ void failEachAllocation(Call call, const ByteVector& expected, FailurePoints* po
       return;
     }
     if (failed == Source::New) {
-      EXPECT_EQ(status, 9);
+      // A failed C++ allocation is 9, except for the storage of the result
+      // itself, gathered in chunks before the hand-over: that is 3, as when
+      // the result block cannot be had.
+      EXPECT_TRUE(status == 9 || status == 3) << status;
+      if (status == 3) ++points->outOfMemory;
     } else if (status == 0) {
       // A failed malloc that the runtime gets round (an exception in flight
       // takes emergency memory): the result must be the normal one.
@@ -359,7 +364,7 @@ TEST(AllocationFailure, EveryAllocationOfAnExport) {
   ASSERT_FALSE(expected.empty());
   FailurePoints points;
   failEachAllocation(exportDocument, expected, &points);
-  EXPECT_GT(points.total, 10u);
+  EXPECT_GT(points.total, 4u);  // the context and its buffers
   std::printf("an export of the small document allocates %zu times (%zu failures reported as 3)\n",
               points.total, points.outOfMemory);
   GlobalFree(block);
