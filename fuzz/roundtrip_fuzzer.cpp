@@ -166,6 +166,13 @@ bool cleanFaces(const std::vector<std::pair<std::string, std::string>>& faces) {
   });
 }
 
+// A text whose first rule is a style named "\xFF\xFE" or "\xFE\xFF" opens
+// with a byte-order mark, and the import reads it as UTF-16 by design.
+bool opensLikeUtf16(const std::string& text) {
+  return text.size() >= 2 && static_cast<unsigned char>(text[0]) >= 0xFE &&
+         static_cast<unsigned char>(text[1]) >= 0xFE && text[0] != text[1];
+}
+
 // Stops the run on a broken invariant, saying which, with both texts.
 [[noreturn]] void broken(const char* invariant, const std::string& first, const std::string& second = {}) {
   std::fprintf(stderr, "round trip: %s\n--- first text ---\n%s\n--- second text ---\n%s\n", invariant,
@@ -180,10 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   const std::string first = exportChecked(generateDocument(in, false, 4), &status);
   if (status != 0 || first.empty()) return 0;
-  if (first.size() >= 2 && static_cast<unsigned char>(first[0]) >= 0xFE && static_cast<unsigned char>(first[1]) >= 0xFE &&
-      first[0] != first[1]) {
-    return 0;  // read as UTF-16 by design
-  }
+  if (opensLikeUtf16(first)) return 0;
 
   std::string text = first;
   text.push_back('\0');
@@ -239,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // One input in four (bits 5 and 6 of the first byte clear) makes it.
-  if (second.empty() || (data[0] & 0x60) != 0) return 0;
+  if (second.empty() || (data[0] & 0x60) != 0 || opensLikeUtf16(second)) return 0;
   text = second;
   text.push_back('\0');
   const std::vector<std::uint8_t> again = importChecked(text.data(), &status);
