@@ -84,11 +84,14 @@ SelectorId ImportSheet::intern(std::string_view name) {
   const std::size_t hash = std::hash<std::string_view>{}(name);
   if (2 * (selectors_.size() + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t tag = slotTag(hash);
   std::size_t slot = hash & mask;
   while (slots_[slot] != 0) {
-    const SelectorId id = slots_[slot] - 1;
-    const SelectorEntry& entry = selectors_[id];
-    if (entry.hash == hash && selectorName(id) == name) return id;
+    // Only a slot whose tag matches leads to the entry and its text.
+    if ((slots_[slot] & ~kSlotIdMask) == tag) {
+      const SelectorId id = static_cast<SelectorId>(slots_[slot] & kSlotIdMask) - 1;
+      if (selectors_[id].hash == hash && selectorName(id) == name) return id;
+    }
     slot = (slot + 1) & mask;
   }
   const SelectorId id = narrowed(selectors_.size());
@@ -97,19 +100,19 @@ SelectorId ImportSheet::intern(std::string_view name) {
   selectors_.push_back(
       SelectorEntry{offset, static_cast<std::uint32_t>(name.size()), kNone, kNone, hash});
   names_.append(name);
-  slots_[slot] = id + 1;
+  slots_[slot] = tag | (id + 1);
   for (const char c : name) highBytes_ |= static_cast<unsigned char>(c) >= 0x80;
   return id;
 }
 
 void ImportSheet::grow() {
   const std::size_t size = slots_.empty() ? 1024 : 2 * slots_.size();
-  std::vector<std::uint32_t> slots(size, 0);
+  platform::LargeVector<std::uint64_t> slots(size, 0);
   const std::size_t mask = size - 1;
   for (SelectorId id = 0; id < selectors_.size(); ++id) {
     std::size_t slot = selectors_[id].hash & mask;
     while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = id + 1;
+    slots[slot] = slotTag(selectors_[id].hash) | (id + 1);
   }
   slots_ = std::move(slots);
 }

@@ -20,6 +20,7 @@
 #include "css/selector_parser.h"
 #include "css/stylesheet.h"
 #include "css/vocabulary_ids.h"
+#include "platform/large_pages.h"
 
 namespace cssfilter {
 
@@ -79,18 +80,26 @@ class ImportSheet final : public LonghandSink {
     std::size_t hash;
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint64_t kSlotIdMask = 0xFFFFFFFFu;
+  static constexpr std::uint64_t slotTag(std::size_t hash) {
+    return (static_cast<std::uint64_t>(hash) >> 32) << 32;
+  }
 
   SelectorId intern(std::string_view name);
   void grow();
   void addNaming(SelectorId id, std::uint32_t rule);
 
-  std::vector<Longhand> longhands_;
-  std::string values_;
-  std::vector<RuleSpan> rules_;
-  std::vector<Naming> namings_;
-  std::vector<SelectorEntry> selectors_;
-  std::string names_;
-  std::vector<std::uint32_t> slots_;  // open addressing: id + 1, 0 when free
+  // The arrays that grow with the text.
+  platform::LargeVector<Longhand> longhands_;
+  platform::LargeString values_;
+  platform::LargeVector<RuleSpan> rules_;
+  platform::LargeVector<Naming> namings_;
+  platform::LargeVector<SelectorEntry> selectors_;
+  platform::LargeString names_;
+  // Open addressing: each slot holds id + 1 (0 when free) in its low half and
+  // the high half of the text's hash in its high half, so that a probe that
+  // meets another text seldom has to look at its entry.
+  platform::LargeVector<std::uint64_t> slots_;
   bool highBytes_ = false;
 
   // The rule being read.

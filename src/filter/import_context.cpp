@@ -11,6 +11,7 @@
 #include "filter/byte_io.h"
 #include "filter/filter_error.h"
 #include "import/rule_conversion.h"
+#include "platform/large_pages.h"
 #include "platform/readable_span.h"
 #include "values/ansi_text.h"
 
@@ -105,6 +106,7 @@ void ImportContext::appendBytes(const void* data, std::size_t n) {
       // A record larger than the buffer: grow to exactly what it needs.
       const std::size_t needed = used + n;
       std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[needed]);
+      platform::adviseHugePages(grown.get(), needed);
       if (used != 0) std::memcpy(grown.get(), buffer.get(), used);
       buffer = std::move(grown);
       capacity = needed;
@@ -136,6 +138,7 @@ void ImportContext::flushRecords(bool all) {
     } else {
       const std::size_t next = std::max(std::min(2 * capacity, kMaxBufferCapacity), recordWritten);
       buffer.reset(new std::uint8_t[next]);
+      platform::adviseHugePages(buffer.get(), next);
       capacity = next;
     }
   }

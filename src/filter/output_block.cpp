@@ -7,6 +7,7 @@
 #include <new>
 
 #include "filter/filter_error.h"
+#include "platform/large_pages.h"
 
 namespace cssfilter {
 namespace {
@@ -80,6 +81,7 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
       try {
         chunks_.push_back(
             Chunk{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
+        platform::adviseHugePages(chunks_.back().bytes.get(), capacity);
       } catch (const std::bad_alloc&) {
         fail(OutOfMemory);
       }

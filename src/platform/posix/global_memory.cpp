@@ -28,6 +28,7 @@
 
 #include "cssfilter/host_memory.h"
 #include "platform/test_controls.h"
+#include "platform/large_pages.h"
 #include "platform/posix/global_memory.h"
 #include "platform/posix/win32_subset.h"
 
@@ -112,6 +113,7 @@ unsigned char *allocateStorage(std::size_t bytes, bool zero) {
   // One byte at least, so that a fixed block of 0 bytes has an address.
   std::size_t n = bytes == 0 ? 1 : bytes;
   void *p = zero ? std::calloc(n, 1) : std::malloc(n);
+  cssfilter::platform::adviseHugePages(p, n);
   return static_cast<unsigned char *>(p);
 }
 
