@@ -169,7 +169,7 @@ class LonghandSink {
 std::string_view withoutOuterQuotes(std::string_view value);
 
 class SelectorList : public OwningList<Selector> {};
-class DeclarationList : public OwningList<Declaration>, public LonghandSink {
+class DeclarationList final : public OwningList<Declaration>, public LonghandSink {
  public:
   // Appends the Declaration that StyleFactory::createDeclaration makes.
   void add(PropertyId id, std::string_view value) override;
