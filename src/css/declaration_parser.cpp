@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "css/import_diagnostics.h"
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
 
@@ -72,11 +73,18 @@ void parseDeclarations(std::string_view body, LonghandSink& sink) {
   PieceText value;
   bool afterColon = false;
   bool afterPriority = false;  // the rest of the declaration is ignored
+  ImportDiagnostics* const diagnostics = sink.diagnostics;
+  std::size_t start = 0;  // where the declaration's name begins
+  bool removed = false;   // bytes of the value were left out
   for (std::size_t i = 0; i < size; ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
-    if (c == ':') afterColon = true;
+    if (c == ':') {
+      if (diagnostics != nullptr && afterColon && !afterPriority) removed = true;
+      afterColon = true;
+    }
     if (!afterColon) {
       if (keptInName(c)) {
+        if (diagnostics != nullptr && name.empty()) start = i;
         std::size_t end = i + 1;
         while (end < size && keptInName(static_cast<unsigned char>(body[end]))) ++end;
         name.keep(data + i, data + end);
@@ -105,13 +113,21 @@ void parseDeclarations(std::string_view body, LonghandSink& sink) {
           value.append(' ');
         }
       }
+    } else if (diagnostics != nullptr && c != ':' && c != ';') {
+      removed = true;
     }
     if (c == ';' || i + 1 == size) {
-      if (!name.empty() && !value.empty()) dispatchProperty(sink, name.view(), value.view());
+      if (!name.empty() && !value.empty()) {
+        if (diagnostics != nullptr) {
+          diagnostics->declarationCut(name.view(), value.view(), start, removed);
+        }
+        dispatchProperty(sink, name.view(), value.view());
+      }
       name.clear();
       value.clear();
       afterColon = false;
       afterPriority = false;
+      removed = false;
     }
   }
 }

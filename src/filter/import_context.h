@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "css/import_diagnostics.h"
 #include "css/import_sheet.h"
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
@@ -29,6 +30,12 @@
 #include "platform/win32.h"
 
 namespace cssfilter {
+
+// A value as a field holds it, in words, and how the mapping changed it.
+struct FieldValue {
+  std::string text;
+  ValueChange change = ValueChange::None;
+};
 
 class ImportContext {
  public:
@@ -126,6 +133,27 @@ class ImportContext {
   bool nameCheck = true;
   bool tableLike = false;
   bool floatDone = false;  // the float conversion ran for this record
+
+  // ---- Diagnostics --------------------------------------------------------------
+  // Told what becomes of the sheet, when set (never by QM_Import).
+  ImportDiagnostics* diagnostics = nullptr;
+  std::uint32_t subRecords = 0;  // sub-records of the current record so far
+  std::uint32_t lastSubRecordType = 0;
+
+  // Tells the diagnostics that flag `bits` of `kind` (or, for SubRecord, the
+  // sub-record appended last) were written from property `id`.  `value` is
+  // called only then and gives a FieldValue.
+  template <class Value>
+  void noteField(RecordField::Kind kind, std::uint32_t bits, PropertyId id, const char* name,
+                 Value&& value) {
+    if (diagnostics == nullptr) return;
+    const FieldValue stored = value();
+    const RecordField field =
+        kind == RecordField::SubRecord
+            ? RecordField{kind, lastSubRecordType, subRecords - 1}
+            : RecordField{kind, bits, 0};
+    diagnostics->fieldStored(id, field, name, stored.text, stored.change);
+  }
 
  private:
   // Takes `name` as the current selector text and makes its UTF-16 name;
