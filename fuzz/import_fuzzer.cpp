@@ -1,122 +1,111 @@
-// Arbitrary bytes as the CSS text of QM_Import: as 8-bit text, as UTF-16
-// when they begin with a byte-order mark, and (for ASCII input) widened to
-// UTF-16, which must give the same block as the 8-bit text.  Every result
-// block is walked by its length words and must add up exactly.  One more run
-// lets a global-memory call fail part way: the import then reports 3 and
-// hands nothing over, or succeeds with the same block.
+// CSS text for QM_Import, placed so that it ends right before a page that
+// cannot be read.  The first byte chooses the form of the rest:
+//   bits 0-1: 0 the bytes as given (8-bit text, or UTF-16 when they begin
+//             with a byte-order mark), 1 widened to UTF-16 LE, 2 widened to
+//             UTF-16 BE, 3 as given at an odd address;
+//   bit 2:    no terminator: the text runs into the unreadable page, and
+//             the import must refuse it (1) instead of reading on;
+//   bits 3-5: with bit 6, a second run with global-memory calls failing
+//             after that many successful ones: it reports 3 and hands
+//             nothing over, or succeeds with the same block;
+//   bit 7:    widened text (every byte the same character in Latin-1 and
+//             the ANSI code page) must import exactly as its 8-bit form.
+// Every result block is walked by its length words and must add up.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "cssfilter/cssfilter.h"
-#include "cssfilter/host_memory.h"
-#include "platform/test_controls.h"
+#include "conversion_checks.h"
+#include "support/guarded_memory.h"
 
 namespace {
 
-std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+using cssfilter::fuzzing::importChecked;
+
+cssfilter::testing::GuardedBytes& memory() {
+  static cssfilter::testing::GuardedBytes guarded(std::size_t{4} << 20);
+  return guarded;
 }
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+constexpr std::size_t kMaxText = (std::size_t{2} << 20) - 8;
 
-// The block's bytes after checking its structure; traps on any fault.
-std::vector<std::uint8_t> checkedBlock(HGLOBAL block) {
-  const std::size_t size = GlobalSize(block);
-  if (size < 16) __builtin_trap();
-  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block));
-  if (bytes == nullptr) __builtin_trap();
-  std::vector<std::uint8_t> copy(bytes, bytes + size);
-  GlobalUnlock(block);
-
-  const std::uint8_t* b = copy.data();
-  if (u32(b) != size || u32(b + 4) != 16 || u32(b + 8) != 100) __builtin_trap();
-  const std::uint32_t count = u32(b + 12);
-  std::size_t offset = 16;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (size - offset < 274) __builtin_trap();
-    const std::size_t length = u32(b + offset);
-    const std::size_t nameLength = u16(b + offset + 246);
-    if (length < 274 + nameLength || length > size - offset || nameLength % 2 != 0) __builtin_trap();
-    std::size_t sub = 274 + nameLength;
-    while (sub < length) {
-      if (length - sub < 20) __builtin_trap();
-      const std::size_t subLength = u32(b + offset + sub);
-      if (subLength != 20 && subLength != 24 && subLength != 52) __builtin_trap();
-      if (subLength > length - sub) __builtin_trap();
-      sub += subLength;
-    }
-    offset += length;
-  }
-  if (offset != size) __builtin_trap();
-  return copy;
+bool startsWithMark(const std::string& bytes) {
+  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
 }
 
-// Imports `text`, with global-memory calls failing after `failAfter`
-// successful ones when that is not -1; the block's bytes on success, empty
-// on failure.
-std::vector<std::uint8_t> import(const void* text, int* status, int failAfter = -1) {
-  HGLOBAL handle = reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5A5A));
-  if (failAfter >= 0) cssfilter_fail_global_memory_after(failAfter);
-  *status = QM_Import(nullptr, nullptr, text, &handle, nullptr, nullptr);
-  if (failAfter >= 0) cssfilter_fail_global_memory_after(-1);
-  if (*status != 0) {
-    // A failed import hands nothing over.
-    if (handle != reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5A5A))) __builtin_trap();
-    if (*status != 1 && *status != 3 && *status != 9) __builtin_trap();
-    return {};
-  }
-  std::vector<std::uint8_t> bytes = checkedBlock(handle);
-  GlobalFree(handle);
-  return bytes;
+// The 8-bit text widened unit by unit behind a byte-order mark.
+std::string widened(const std::string& text, bool bigEndian) {
+  std::string wide;
+  auto put = [&](unsigned unit) {
+    wide.push_back(static_cast<char>(bigEndian ? unit >> 8 : unit & 0xFF));
+    wide.push_back(static_cast<char>(bigEndian ? unit & 0xFF : unit >> 8));
+  };
+  put(0xFEFF);
+  for (unsigned char c : text) put(c);
+  return wide;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The bytes as given, followed by enough zeros to end them as 8-bit text
-  // and as UTF-16 text whatever the parity of the size.
-  std::vector<std::uint8_t> text(data, data + size);
-  text.insert(text.end(), 4, 0);
+  if (size == 0) return 0;
+  const unsigned mode = data[0];
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (text.size() > kMaxText / 2) text.resize(kMaxText / 2);
+  const unsigned form = mode & 3;
+  const bool terminated = (mode & 4) == 0;
+
+  // Up to the first zero byte: the 8-bit text that a widened form stands for.
+  std::string ansi = text.substr(0, text.find('\0'));
+  bool latin1 = !startsWithMark(ansi);
+  for (unsigned char c : ansi) latin1 = latin1 && (c < 0x80 || c >= 0xA0);
+
+  std::string bytes;
+  bool utf16;
+  if (form == 1 || form == 2) {
+    bytes = widened(ansi, form == 2);
+    utf16 = true;
+  } else {
+    bytes = text;
+    utf16 = startsWithMark(text);
+  }
+  bool hasTerminator;
+  if (terminated) {
+    if (bytes.size() % 2 != 0) bytes.push_back('\0');
+    bytes.append(2, '\0');
+    hasTerminator = true;
+  } else if (utf16) {
+    hasTerminator = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) hasTerminator = hasTerminator || (bytes[i] == 0 && bytes[i + 1] == 0);
+  } else {
+    hasTerminator = bytes.find('\0') != std::string::npos;
+  }
+
+  // An odd placement leaves one readable byte (0xA5) after the text, which
+  // ends it in neither form.
+  const void* placed = memory().place(bytes.data(), bytes.size(), form == 3 ? 1 : 0);
   int status = 0;
-  const std::vector<std::uint8_t> asGiven = import(text.data(), &status);
+  const std::vector<std::uint8_t> block = importChecked(placed, &status);
+  if (!hasTerminator && status != 1) __builtin_trap();
 
-  int failingStatus = 0;
-  const std::vector<std::uint8_t> failing =
-      import(text.data(), &failingStatus, static_cast<int>(size % 5));
-  if (failingStatus == 0 ? failing != asGiven : failingStatus != 3 && failingStatus != status) {
-    __builtin_trap();
+  if ((mode & 0x40) != 0) {
+    int failingStatus = 0;
+    const std::vector<std::uint8_t> failing = importChecked(placed, &failingStatus, static_cast<int>((mode >> 3) & 7));
+    if (failingStatus == 0 ? failing != block : failingStatus != 3 && failingStatus != status) __builtin_trap();
   }
 
-  // ASCII text widened to UTF-16 (either byte order) must import the same.
-  const bool isUtf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) ||
-                                     (data[0] == 0xFE && data[1] == 0xFF));
-  if (isUtf16) return 0;
-  std::size_t n = 0;
-  while (n < size && data[n] != 0) {
-    if (data[n] >= 0x80) return 0;
-    ++n;
-  }
-  for (bool bigEndian : {false, true}) {
-    std::vector<std::uint8_t> wide;
-    wide.reserve(2 * n + 4);
-    auto put = [&](std::uint16_t unit) {
-      wide.push_back(static_cast<std::uint8_t>(bigEndian ? unit >> 8 : unit));
-      wide.push_back(static_cast<std::uint8_t>(bigEndian ? unit : unit >> 8));
-    };
-    put(0xFEFF);
-    for (std::size_t i = 0; i < n; ++i) put(data[i]);
-    put(0);
-    int wideStatus = 0;
-    const std::vector<std::uint8_t> fromWide = import(wide.data(), &wideStatus);
+  if ((mode & 0x80) != 0 && (form == 1 || form == 2) && terminated && latin1) {
+    std::string eight = ansi;
+    eight.push_back('\0');
+    int eightStatus = 0;
+    const std::vector<std::uint8_t> fromEight = importChecked(memory().place(eight.data(), eight.size()), &eightStatus);
     // An empty 8-bit text is refused (1) before parsing; as UTF-16 it is
     // the mark alone, which parses to nothing (9).
-    if (n == 0) {
-      if (status != 1 || wideStatus != 9) __builtin_trap();
-      continue;
+    if (ansi.empty()) {
+      if (eightStatus != 1 || status != 9) __builtin_trap();
+    } else if (eightStatus != status || fromEight != block) {
+      __builtin_trap();
     }
-    if (wideStatus != status || fromWide != asGiven) __builtin_trap();
   }
   return 0;
 }

@@ -6,7 +6,8 @@
 #   3. cssfilter.dll cross-built with mingw-w64, its exports checked, and the
 #      end-to-end tests run under Wine against it;
 #   4. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
-#      CSSFILTER_FUZZ_SECONDS each (default 60).
+#      CSSFILTER_FUZZ_SECONDS each (default 60), all at once
+#      (tools/fuzz-long.sh).
 # Missing Debian packages are installed (tools/setup.sh: as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,18 +42,8 @@ fi
 ctest --preset windows
 
 echo "== fuzzers"
-cmake --preset linux-fuzz
-cmake --build --preset linux-fuzz
-for fuzzer in build/linux-fuzz/fuzz/*_fuzzer; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer" _fuzzer)
-  corpus="fuzz/corpus/$name"
-  work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  echo "-- $name: ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$work" 2>&1 | tail -n 5
-  rm -rf "$work"
-done
+# Every target at once, each from its committed corpus (replayed first) for
+# CSSFILTER_FUZZ_SECONDS, under ASan and UBSan; any finding fails the stage.
+tools/fuzz-long.sh "$fuzz_seconds"
 
 echo "== all test suites passed"

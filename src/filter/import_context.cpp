@@ -11,6 +11,7 @@
 #include "filter/byte_io.h"
 #include "filter/filter_error.h"
 #include "import/rule_conversion.h"
+#include "platform/readable_span.h"
 #include "values/ansi_text.h"
 
 namespace cssfilter {
@@ -23,15 +24,16 @@ static_assert(sizeof(HGLOBAL) <= kResultBytes);
 constexpr std::uint16_t kMarkLittleEndian = 0xFEFF;  // bytes FF FE
 constexpr std::uint16_t kMarkBigEndian = 0xFFFE;     // bytes FE FF
 
-// Code units before the first zero unit of UTF-16 text at any address, read
-// byte by byte so that an odd address is no problem.
+// Code units before the first zero unit of UTF-16 text at any address (read
+// byte by byte, so that an odd address is no problem), or -1 when the text
+// runs into memory that cannot be read before its terminator.
 int countUnits(const unsigned char* bytes) {
-  int n = 0;
-  while (n < INT_MAX && (bytes[2 * static_cast<std::size_t>(n)] != 0 ||
-                         bytes[2 * static_cast<std::size_t>(n) + 1] != 0)) {
-    ++n;
+  platform::ReadableSpan readable(bytes);
+  for (std::size_t n = 0; n < static_cast<std::size_t>(INT_MAX); ++n) {
+    if (!readable.covers(2 * n + 2)) return -1;
+    if (bytes[2 * n] == 0 && bytes[2 * n + 1] == 0) return static_cast<int>(n);
   }
-  return n;
+  return INT_MAX;
 }
 
 }  // namespace
@@ -52,15 +54,16 @@ void ImportContext::decodeInput() {
     fail(ConversionFailed);
   }
   const auto* bytes = static_cast<const unsigned char*>(cssText);
-  // Any non-empty text, 8-bit or UTF-16, has at least two readable bytes.
-  if (bytes == nullptr || IsBadReadPtr(bytes, 1) || bytes[0] == 0 || IsBadReadPtr(bytes, 2)) {
-    fail(BadInput);
-  }
+  // Any non-empty text, 8-bit or UTF-16, has at least two readable bytes (an
+  // empty text whose zero byte ends the readable memory is refused as well).
+  if (bytes == nullptr || IsBadReadPtr(bytes, 2) || bytes[0] == 0) fail(BadInput);
 
   const std::uint16_t mark = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
   if (mark == kMarkLittleEndian || mark == kMarkBigEndian) {
+    // Measured as lstrlenW does, in either alignment, and never past the
+    // readable memory: text without a zero unit before it is refused.
     const bool aligned = reinterpret_cast<std::uintptr_t>(bytes) % alignof(WCHAR) == 0;
-    const int n = aligned ? lstrlenW(static_cast<LPCWSTR>(cssText)) : countUnits(bytes);
+    const int n = countUnits(bytes);
     if (n <= 0) fail(BadInput);
 
     // Big-endian text (and text at an odd address) is first copied into

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win32.h"
@@ -84,6 +86,33 @@ TEST(Win32PointerChecks, LongRanges) {
   EXPECT_TRUE(IsBadReadPtr(pages.page(0), 130 * kPage));
   EXPECT_TRUE(IsBadWritePtr(pages.page(0), 130 * kPage));
   EXPECT_FALSE(IsBadReadPtr(pages.page(101), 29 * kPage));
+}
+
+// A forked child asks about its own mappings, not its parent's: a page the
+// child maps is good there, a page the child unmaps is bad.
+TEST(Win32PointerChecks, ForkedChildSeesItsOwnMappings) {
+  Pages shared(1);
+  ASSERT_NE(shared.page(0), nullptr);
+  ASSERT_FALSE(IsBadWritePtr(shared.page(0), 8));  // opens what the checks use
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    void *own = mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int failures = own == MAP_FAILED || IsBadWritePtr(own, 8) || IsBadReadPtr(own, 8);
+    munmap(shared.page(0), kPage);
+    failures += !IsBadWritePtr(shared.page(0), 8) + !IsBadReadPtr(shared.page(0), 8);
+    // A host that closes every descriptor (as a daemon does) and reuses the
+    // numbers for other files: the checks find their way again.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int i = 0; i < 8; ++i) open("/dev/null", O_RDONLY);
+    failures += IsBadWritePtr(own, 8) + !IsBadWritePtr(shared.page(0), 8);
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(IsBadWritePtr(shared.page(0), 8));
 }
 
 TEST(Win32PointerChecks, Strings) {

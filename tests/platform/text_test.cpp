@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32.h"
+#include "support/guarded_memory.h"
 
 namespace {
 
@@ -127,3 +128,15 @@ TEST(Win32Strings, LengthAndComparison) {
 }
 
 }  // namespace
+
+// The lengths never read past readable memory: a string without a
+// terminator before an unreadable page has length 0, as on Windows.
+TEST(Win32Strings, LengthStopsAtUnreadableMemory) {
+  cssfilter::testing::GuardedBytes memory(64);
+  const char ansi[] = {'a', 'b', 'c'};
+  EXPECT_EQ(lstrlenA(static_cast<LPCSTR>(memory.place(ansi, 3))), 0);
+  EXPECT_EQ(lstrlenA(static_cast<LPCSTR>(memory.place("abc", 4))), 3);
+  const char16_t wide[] = {u'a', u'b'};
+  EXPECT_EQ(lstrlenW(static_cast<LPCWSTR>(memory.place(wide, sizeof wide))), 0);
+  EXPECT_EQ(lstrlenW(static_cast<LPCWSTR>(memory.place(u"ab", 6))), 2);
+}

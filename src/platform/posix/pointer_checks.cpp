@@ -1,25 +1,46 @@
 // IsBadReadPtr, IsBadWritePtr and IsBadStringPtrA: real checks of the
-// calling process's memory that never touch the memory they check, so they
-// cannot fault (and sanitizers do not see the probes as accesses).
+// calling process's memory that never write to the memory they check, so
+// they cannot fault (and sanitizers do not see the probes as accesses).
 //
-// Reads are probed with process_vm_readv on our own process, which fails
-// with EFAULT where memory is not readable.  Where that call is not allowed
-// (some sandboxes refuse it), the mappings listed in /proc/self/maps decide,
-// and string bytes are then read by an uninstrumented copy after the check.
-// Writes are checked against /proc/self/maps: every page of the range must
-// lie in a mapping with write permission.  When the mappings cannot be read
-// the range counts as bad: refusing a pointer is safer than faulting on it.
+// How each answer is found, cheapest first:
+//   1. A range inside the calling thread's own stack, between the current
+//      stack pointer and the top of the stack, is in use by live frames and
+//      so mapped readable and writable: no system call.
+//   2. Otherwise the kernel is asked which mapping covers an address and
+//      with what protection, with the PROCMAP_QUERY ioctl on an open
+//      /proc/self/maps (Linux 6.11 and later): one call per mapping the
+//      range touches, usually one, and the memory itself is neither read
+//      nor written.  Nothing is cached but the descriptor, so every answer
+//      is the kernel's at the moment of the call.  The descriptor is opened
+//      on first use and again in a forked child, whose mappings are its own.
+//   3. Where the ioctl is unknown or refused, reads are probed with
+//      process_vm_readv on our own process (one byte of every page, in one
+//      call) and writes against the listing in /proc/self/maps (slower, the
+//      same answers).  When not even the listing can be read the range
+//      counts as bad: refusing a pointer is safer than faulting on it.
+// A write probe through process_vm_writev is ruled out: it writes, and
+// writing back bytes just read would race with the caller's other threads.
+//
+// IsBadStringPtrA needs the bytes themselves to find the terminator: it
+// copies the string a page at a time through process_vm_readv, which fails
+// on any byte that cannot be read (or, where that call is refused, reads
+// each page by an uninstrumented copy once the page is known readable).
 //
 // A size of 0 is never bad, whatever the pointer; otherwise null, a range
 // that wraps around the end of the address space, and any page that is not
 // mapped with the needed permission are bad.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -104,21 +125,187 @@ bool mappedWith(std::uintptr_t begin, std::uintptr_t end, Access access) {
   return result;
 }
 
-// --- reading through process_vm_readv ---------------------------------------
+// --- This process ---------------------------------------------------------------
+
+// The process id for process_vm_readv and the /proc/self/maps descriptor
+// for the mapping query, both taken on first use and again in a child after
+// fork (the parent's descriptor would describe the parent's mappings).
+class ProcessHandles {
+ public:
+  static ProcessHandles &get() {
+    static ProcessHandles *handles = [] {
+      auto *h = new ProcessHandles;  // lives as long as the process
+      ::pthread_atfork(nullptr, nullptr, [] { get().forgetInChild(); });
+      return h;
+    }();
+    return *handles;
+  }
+
+  pid_t pid() {
+    pid_t id = pid_.load(std::memory_order_relaxed);
+    if (id == 0) {
+      id = ::getpid();
+      pid_.store(id, std::memory_order_relaxed);
+    }
+    return id;
+  }
+
+  // The descriptor, or -1 when it cannot be opened or the kernel has turned
+  // the query down.
+  int maps() {
+    int fd = maps_.load(std::memory_order_acquire);
+    if (fd != kUnopened) return fd;
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd = maps_.load(std::memory_order_relaxed);
+    if (fd != kUnopened) return fd;
+    do {
+      fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    maps_.store(fd < 0 ? -1 : fd, std::memory_order_release);
+    return fd < 0 ? -1 : fd;
+  }
+
+  // The query failed on `fd` as if it were not a maps file: the host may
+  // have closed it (or reused its number), so it is opened once more; when
+  // a fresh descriptor fails too, the kernel does not know the query and
+  // this process stops asking.  A replaced descriptor is left alone.
+  void queryFailed(int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (maps_.load(std::memory_order_relaxed) != fd) return;
+    maps_.store(reopened_ ? -1 : kUnopened, std::memory_order_release);
+    reopened_ = true;
+  }
+
+ private:
+  static constexpr int kUnopened = -2;
+
+  // Runs in the child right after fork, with a single thread.  The mutex is
+  // made anew: another thread of the parent may have held it at the fork.
+  void forgetInChild() {
+    new (&mutex_) std::mutex;
+    const int fd = maps_.load(std::memory_order_relaxed);
+    if (fd >= 0) ::close(fd);
+    maps_.store(kUnopened, std::memory_order_relaxed);
+    pid_.store(0, std::memory_order_relaxed);
+    reopened_ = false;
+  }
+
+  std::atomic<int> maps_{kUnopened};
+  std::atomic<pid_t> pid_{0};
+  std::mutex mutex_;
+  bool reopened_ = false;  // guarded by mutex_
+};
+
+// --- The calling thread's stack -----------------------------------------------------
+
+struct StackRange {
+  std::uintptr_t low = 0;  // 0 when unknown
+  std::uintptr_t high = 0;
+};
+
+StackRange threadStack() {
+  thread_local StackRange range = [] {
+    StackRange r;
+    pthread_attr_t attr;
+    if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return r;
+    void *address = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attr, &address, &size) == 0 && address != nullptr) {
+      r.low = reinterpret_cast<std::uintptr_t>(address);
+      r.high = r.low + size;
+    }
+    ::pthread_attr_destroy(&attr);
+    return r;
+  }();
+  return range;
+}
+
+// Whether [begin, end) lies between this frame and the top of the thread's
+// stack.  A frame running on another stack (a signal stack, a coroutine)
+// finds nothing here.
+__attribute__((noinline)) bool inLiveStack(std::uintptr_t begin, std::uintptr_t end) {
+  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const StackRange stack = threadStack();
+  return stack.low != 0 && frame >= stack.low && frame < stack.high && begin >= frame &&
+         end <= stack.high;
+}
+
+// --- PROCMAP_QUERY --------------------------------------------------------------------
+
+// The ioctl's argument, as the kernel documents it; `size` tells the kernel
+// which revision of the structure this is.
+struct MappingQuery {
+  std::uint64_t size;
+  std::uint64_t queryFlags;  // 0: the mapping that covers queryAddress
+  std::uint64_t queryAddress;
+  std::uint64_t start;  // out: the mapping is [start, end)
+  std::uint64_t end;
+  std::uint64_t flags;  // out: kMappingReadable, kMappingWritable, ...
+  std::uint64_t pageSize;
+  std::uint64_t fileOffset;
+  std::uint64_t inode;
+  std::uint32_t deviceMajor;
+  std::uint32_t deviceMinor;
+  std::uint32_t nameSize;  // 0: no name wanted
+  std::uint32_t buildIdSize;
+  std::uint64_t nameAddress;
+  std::uint64_t buildIdAddress;
+};
+static_assert(sizeof(MappingQuery) == 104, "the first revision of the structure is 104 bytes");
+
+constexpr std::uint64_t kMappingReadable = 0x1;
+constexpr std::uint64_t kMappingWritable = 0x2;
+const unsigned long kProcmapQuery = _IOWR('f', 17, MappingQuery);
+
+enum class Answer { Yes, No, Unknown };
+
+// Whether [begin, end) is covered by consecutive mappings that all carry
+// `flag`, asked one mapping at a time.  Assumes begin < end.
+Answer queriedWith(std::uintptr_t begin, std::uintptr_t end, std::uint64_t flag) {
+  ProcessHandles &process = ProcessHandles::get();
+  const int fd = process.maps();
+  if (fd < 0) return Answer::Unknown;
+  std::uintptr_t address = begin;
+  for (;;) {
+    MappingQuery query{};
+    query.size = sizeof query;
+    query.queryAddress = address;
+    int rc;
+    do {
+      rc = ::ioctl(fd, kProcmapQuery, &query);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+      if (errno == ENOENT) return Answer::No;  // nothing is mapped there
+      if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) process.queryFailed(fd);
+      return Answer::Unknown;
+    }
+    if (query.start > address || query.end <= address) return Answer::Unknown;
+    if ((query.flags & flag) == 0) return Answer::No;
+    if (query.end >= end) return Answer::Yes;
+    address = static_cast<std::uintptr_t>(query.end);
+  }
+}
+
+// --- process_vm_readv ------------------------------------------------------------------
 
 enum class Probe { Readable, Unreadable, Unsupported };
 
-// Copies n bytes at `from` into `to` through the kernel.
-Probe kernelCopy(void *to, const void *from, std::size_t n) {
-  struct iovec local{to, n};
-  struct iovec remote{const_cast<void *>(from), n};
+// Copies the bytes of `remote` into `local` through the kernel; Readable
+// only when every byte arrived.
+Probe kernelCopy(const struct iovec &local, const struct iovec *remote, unsigned long count) {
   for (;;) {
-    ssize_t got = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
-    if (got >= 0) return static_cast<std::size_t>(got) == n ? Probe::Readable : Probe::Unreadable;
+    ssize_t got = ::process_vm_readv(ProcessHandles::get().pid(), &local, 1, remote, count, 0);
+    if (got >= 0) return static_cast<std::size_t>(got) == local.iov_len ? Probe::Readable : Probe::Unreadable;
     if (errno == EINTR) continue;
     if (errno == EFAULT || errno == ENOMEM) return Probe::Unreadable;
     return Probe::Unsupported;  // ENOSYS, EPERM: the call is refused here
   }
+}
+
+Probe kernelCopy(void *to, const void *from, std::size_t n) {
+  const struct iovec local{to, n};
+  const struct iovec remote{const_cast<void *>(from), n};
+  return kernelCopy(local, &remote, 1);
 }
 
 bool kernelCopyUsable() {
@@ -128,6 +315,38 @@ bool kernelCopyUsable() {
     return kernelCopy(&copy, &probe, 1) == Probe::Readable && copy == 1;
   }();
   return usable;
+}
+
+// Ranges of up to this many pages are probed with one byte per page in a
+// single process_vm_readv.
+constexpr std::uintptr_t kMaxProbedPages = 64;
+
+// Whether [begin, end) is readable, by process_vm_readv or the listing.
+bool probedReadable(std::uintptr_t begin, std::uintptr_t end) {
+  const std::uintptr_t page = pageSize();
+  const std::uintptr_t firstPage = begin & ~(page - 1);
+  const std::uintptr_t pages = (((end - 1) & ~(page - 1)) - firstPage) / page + 1;
+  if (pages > kMaxProbedPages || !kernelCopyUsable()) return mappedWith(begin, end, Access::Read);
+  unsigned char bytes[kMaxProbedPages];
+  struct iovec remote[kMaxProbedPages];
+  remote[0] = {reinterpret_cast<void *>(begin), 1};
+  for (std::uintptr_t i = 1; i < pages; ++i) {
+    remote[i] = {reinterpret_cast<void *>(firstPage + i * page), 1};
+  }
+  const struct iovec local{bytes, static_cast<std::size_t>(pages)};
+  const Probe probe = kernelCopy(local, remote, static_cast<unsigned long>(pages));
+  if (probe == Probe::Unsupported) return mappedWith(begin, end, Access::Read);
+  return probe == Probe::Readable;
+}
+
+// --- The checks --------------------------------------------------------------------------
+
+bool accessible(std::uintptr_t begin, std::uintptr_t end, Access access) {
+  if (inLiveStack(begin, end)) return true;
+  const Answer answer =
+      queriedWith(begin, end, access == Access::Read ? kMappingReadable : kMappingWritable);
+  if (answer != Answer::Unknown) return answer == Answer::Yes;
+  return access == Access::Read ? probedReadable(begin, end) : mappedWith(begin, end, Access::Write);
 }
 
 // A byte copy that sanitizers do not instrument: the bytes may lie outside
@@ -148,31 +367,9 @@ bool copyReadable(void *to, const void *from, std::size_t n) {
     if (probe != Probe::Unsupported) return probe == Probe::Readable;
   }
   auto begin = reinterpret_cast<std::uintptr_t>(from);
-  if (!mappedWith(begin, begin + n, Access::Read)) return false;
+  if (!accessible(begin, begin + n, Access::Read)) return false;
   rawCopy(to, from, n);
   return true;
-}
-
-// Ranges of more pages than this are checked against the mappings in one
-// pass instead of page by page.
-constexpr std::uintptr_t kMaxProbedPages = 64;
-
-bool readable(std::uintptr_t begin, std::uintptr_t end) {
-  const std::uintptr_t page = pageSize();
-  const std::uintptr_t firstPage = begin & ~(page - 1);
-  const std::uintptr_t lastPage = (end - 1) & ~(page - 1);
-  if ((lastPage - firstPage) / page >= kMaxProbedPages || !kernelCopyUsable()) {
-    return mappedWith(begin, end, Access::Read);
-  }
-  // One byte per page tells whether the page is readable.
-  std::uintptr_t address = begin;
-  for (;;) {
-    unsigned char byte;
-    if (!copyReadable(&byte, reinterpret_cast<const void *>(address), 1)) return false;
-    std::uintptr_t next = (address & ~(page - 1)) + page;
-    if (next == 0 || next >= end) return true;
-    address = next;
-  }
 }
 
 // Null, a size of 0 or a range that wraps: whether the range is bad.
@@ -188,11 +385,7 @@ bool trivialAnswer(const void *p, UINT_PTR bytes, bool &decided) {
   return false;
 }
 
-}  // namespace
-
-extern "C" {
-
-BOOL IsBadReadPtr(const void *p, UINT_PTR bytes) {
+BOOL isBad(const void *p, UINT_PTR bytes, Access access) {
   bool decided;
   bool bad = trivialAnswer(p, bytes, decided);
   if (decided) return bad ? TRUE : FALSE;
@@ -200,18 +393,16 @@ BOOL IsBadReadPtr(const void *p, UINT_PTR bytes) {
   // begin + bytes may be 0 when the range ends at the top of the space.
   std::uintptr_t end = begin + bytes;
   if (end == 0) end = ~std::uintptr_t{0};
-  return readable(begin, end) ? FALSE : TRUE;
+  return accessible(begin, end, access) ? FALSE : TRUE;
 }
 
-BOOL IsBadWritePtr(LPVOID p, UINT_PTR bytes) {
-  bool decided;
-  bool bad = trivialAnswer(p, bytes, decided);
-  if (decided) return bad ? TRUE : FALSE;
-  auto begin = reinterpret_cast<std::uintptr_t>(p);
-  std::uintptr_t end = begin + bytes;
-  if (end == 0) end = ~std::uintptr_t{0};
-  return mappedWith(begin, end, Access::Write) ? FALSE : TRUE;
-}
+}  // namespace
+
+extern "C" {
+
+BOOL IsBadReadPtr(const void *p, UINT_PTR bytes) { return isBad(p, bytes, Access::Read); }
+
+BOOL IsBadWritePtr(LPVOID p, UINT_PTR bytes) { return isBad(p, bytes, Access::Write); }
 
 BOOL IsBadStringPtrA(LPCSTR p, UINT_PTR maxChars) {
   if (maxChars == 0) return FALSE;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/posix/win32_subset.h"
+#include "platform/readable_span.h"
 
 namespace {
 
@@ -96,22 +97,30 @@ char32_t decodeUtf8(const unsigned char *s, std::size_t n, std::size_t &i, bool 
   return value;
 }
 
+// Units before the first zero unit, never reading unreadable memory; 0 for
+// null or for a string that reaches unreadable memory first.  At most
+// INT_MAX.
+template <class Unit>
+int guardedLength(const Unit *s) {
+  if (s == nullptr) return 0;
+  cssfilter::platform::ReadableSpan readable(s);
+  for (std::size_t n = 0; n < static_cast<std::size_t>(INT_MAX); ++n) {
+    if (!readable.covers((n + 1) * sizeof(Unit))) return 0;
+    if (s[n] == 0) return static_cast<int>(n);
+  }
+  return INT_MAX;
+}
+
 }  // namespace
 
 extern "C" {
 
-int lstrlenW(LPCWSTR s) {
-  if (s == nullptr) return 0;
-  std::size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
-}
+// Like the system's, the lengths never read past readable memory: a string
+// that runs into memory that cannot be read before its terminator has
+// length 0.
+int lstrlenW(LPCWSTR s) { return guardedLength(s); }
 
-int lstrlenA(LPCSTR s) {
-  if (s == nullptr) return 0;
-  std::size_t n = std::strlen(s);
-  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
-}
+int lstrlenA(LPCSTR s) { return guardedLength(s); }
 
 // Byte order (bytes compared as unsigned); a null string sorts before every
 // other string and equals another null string.
