@@ -119,7 +119,8 @@ void parseDeclarations(std::string_view body, LonghandSink& sink) {
     if (c == ';' || i + 1 == size) {
       if (!name.empty() && !value.empty()) {
         if (diagnostics != nullptr) {
-          diagnostics->declarationCut(name.view(), value.view(), start, removed);
+          diagnostics->declarationCut(name.view(), value.view(), start, c == ';' ? i : size,
+                                      removed);
         }
         dispatchProperty(sink, name.view(), value.view());
       }

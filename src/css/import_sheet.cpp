@@ -76,15 +76,17 @@ void ImportSheet::addBody(std::string_view body) {
 }
 
 void ImportSheet::endBlock() {
-  if (diagnostics != nullptr && hasPrelude_) diagnostics->ruleEnded(hasBody_);
   if (hasPrelude_ && hasBody_) {
     const auto rule = narrowed(rules_.size() - 1);
     std::size_t begin = 0;
     for (const std::uint32_t end : pendingEnds_) {
-      addNaming(intern(std::string_view(pendingNames_).substr(begin, end - begin)), rule);
+      const SelectorId id = intern(std::string_view(pendingNames_).substr(begin, end - begin));
+      addNaming(id, rule);
+      if (diagnostics != nullptr) diagnostics->selectorAdded(id);
       begin = end;
     }
   }
+  if (diagnostics != nullptr && hasPrelude_) diagnostics->ruleEnded(hasBody_);
   hasPrelude_ = false;
   hasBody_ = false;
 }

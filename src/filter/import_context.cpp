@@ -214,12 +214,16 @@ void ImportContext::convertSelector(const Selector* selector) {
 
 void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
   if (!setName(sheet.selectorName(id))) {
-    if (diagnostics != nullptr) diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::UnusableName);
+    if (diagnostics != nullptr) {
+      diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::UnusableName);
+    }
     return;
   }
   if (nameCheck) {
     if (isDuplicateName()) {
-      if (diagnostics != nullptr) diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::Duplicate);
+      if (diagnostics != nullptr) {
+        diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::Duplicate);
+      }
       return;
     }
     names_.insert(nameKey_);
@@ -269,6 +273,27 @@ void ImportContext::appendValueSubRecord(std::uint32_t type, std::uint32_t first
   appendBytes(bytes.data(), bytes.size());
   ++subRecords;
   lastSubRecordType = type;
+}
+
+void ImportContext::noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+                              std::span<const PropertyId> from, ValueChange change) {
+  if (diagnostics == nullptr) return;
+  std::vector<PropertyId> present;
+  for (const PropertyId id : from) {
+    if (merged.has(id)) present.push_back(id);
+  }
+  diagnostics->fieldStored(RecordField{kind, bits, 0}, label, present, change);
+}
+
+void ImportContext::noteSubRecord(std::string_view label, std::span<const PropertyId> from,
+                                  ValueChange change) {
+  if (diagnostics == nullptr || subRecords == 0) return;
+  std::vector<PropertyId> present;
+  for (const PropertyId id : from) {
+    if (merged.has(id)) present.push_back(id);
+  }
+  diagnostics->fieldStored(RecordField{RecordField::SubRecord, lastSubRecordType, subRecords - 1},
+                           label, present, change);
 }
 
 void ImportContext::setCharFlags(std::uint32_t bits) {

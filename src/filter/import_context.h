@@ -16,7 +16,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -30,12 +32,6 @@
 #include "platform/win32.h"
 
 namespace cssfilter {
-
-// A value as a field holds it, in words, and how the mapping changed it.
-struct FieldValue {
-  std::string text;
-  ValueChange change = ValueChange::None;
-};
 
 class ImportContext {
  public:
@@ -135,24 +131,27 @@ class ImportContext {
   bool floatDone = false;  // the float conversion ran for this record
 
   // ---- Diagnostics --------------------------------------------------------------
-  // Told what becomes of the sheet, when set (never by QM_Import).
+  // Told what becomes of the sheet, when set (never by QM_Import).  The
+  // mapping steps test observed() before they work out what to tell.
   ImportDiagnostics* diagnostics = nullptr;
+  bool observed() const { return diagnostics != nullptr; }
   std::uint32_t subRecords = 0;  // sub-records of the current record so far
   std::uint32_t lastSubRecordType = 0;
 
-  // Tells the diagnostics that flag `bits` of `kind` (or, for SubRecord, the
-  // sub-record appended last) were written from property `id`.  `value` is
-  // called only then and gives a FieldValue.
-  template <class Value>
-  void noteField(RecordField::Kind kind, std::uint32_t bits, PropertyId id, const char* name,
-                 Value&& value) {
-    if (diagnostics == nullptr) return;
-    const FieldValue stored = value();
-    const RecordField field =
-        kind == RecordField::SubRecord
-            ? RecordField{kind, lastSubRecordType, subRecords - 1}
-            : RecordField{kind, bits, 0};
-    diagnostics->fieldStored(id, field, name, stored.text, stored.change);
+  // Tells the diagnostics that flag `bits` of `kind` were written, from
+  // those of `from` that the merged style holds.
+  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+                 std::span<const PropertyId> from, ValueChange change = ValueChange::None);
+  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+                 std::initializer_list<PropertyId> from, ValueChange change = ValueChange::None) {
+    noteFlags(kind, bits, label, std::span<const PropertyId>(from.begin(), from.size()), change);
+  }
+  // The same for the sub-record appended last.
+  void noteSubRecord(std::string_view label, std::span<const PropertyId> from,
+                     ValueChange change = ValueChange::None);
+  void noteSubRecord(std::string_view label, std::initializer_list<PropertyId> from,
+                     ValueChange change = ValueChange::None) {
+    noteSubRecord(label, std::span<const PropertyId>(from.begin(), from.size()), change);
   }
 
  private:
