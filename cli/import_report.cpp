@@ -190,9 +190,14 @@ class Collector final : public ImportDiagnostics {
         o.notes.push_back(k);
       }
     for (const Over &w : current_.writtenOver) {
-      if (stored.count(w.longhand)) continue;
       std::string by;
       for (std::uint32_t l : w.by) appendJoined(by, ", ", propertyName(longhands_[l].id));
+      if (stored.count(w.longhand)) {
+        // Another of its fields holds it still.
+        if (outcomes_[{w.longhand, current_.number}].kind == Outcome::Stored)
+          partlyWrittenOver_[{w.longhand, current_.number}] = w.label + (by.empty() ? "" : " from " + by);
+        continue;
+      }
       outcomes_[{w.longhand, current_.number}] = {Outcome::WrittenOver, w.by.empty() ? 0 : w.by.front(),
                                                   w.label + (by.empty() ? "" : " from " + by), {}};
       stored.insert(w.longhand);
@@ -272,6 +277,7 @@ class Collector final : public ImportDiagnostics {
   std::vector<Record> records_;
   std::map<std::pair<std::uint32_t, std::size_t>, Outcome> outcomes_;
   std::vector<std::vector<std::string>> noteValues_;  // by record, by note
+  std::map<std::pair<std::uint32_t, std::size_t>, std::string> partlyWrittenOver_;
 };
 
 // The dump's text for the field a note names.
@@ -377,6 +383,10 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
           d.stored.push_back(std::move(e));
         }
         storedLonghands.insert(l);
+        if (auto over = partlyWrittenOver_.find({l, r}); over != partlyWrittenOver_.end()) {
+          std::string note = "written again: " + over->second;
+          if (std::find(d.notes.begin(), d.notes.end(), note) == d.notes.end()) d.notes.push_back(note);
+        }
       } else if (o.kind == Outcome::Overridden) {
         if (!firstOverride) firstOverride = o;
       } else if (!firstOther) {
@@ -557,7 +567,6 @@ std::string storedText(const DeclarationReport &d, bool severalRecords) {
     piece += e.field;
     if (!e.value.empty()) piece += " " + e.value;
     if (e.longhand != d.property) piece += " (" + e.longhand + ")";
-    if (!e.change.empty()) piece += " [" + e.change + "]";
     appendJoined(text, "; ", piece);
   }
   return text;
@@ -619,28 +628,39 @@ ImportReport reportImport(const std::string &file, const Bytes &text) {
   return collector.build(file, std::move(block));
 }
 
+namespace {
+
+// "1 stray text", "2 stray texts".
+std::string count(std::size_t n, const std::string &thing, const std::string &things = "") {
+  return std::to_string(n) + " " + (n == 1 ? thing : things.empty() ? thing + "s" : things);
+}
+
+}  // namespace
+
 std::string summaryText(const ImportReport &report) {
   const ReportSummary &s = report.summary;
   std::string out;
   out += "summary of " + report.file + "\n";
-  out += "  rules: " + std::to_string(s.rules) + " style rules (" + std::to_string(s.rulesWithoutRecord) +
+  out += "  rules: " + count(s.rules, "style rule") + " (" + std::to_string(s.rulesWithoutRecord) +
          " without a record)";
-  if (s.atRules) out += ", " + std::to_string(s.atRules) + " at-rule blocks passed over";
-  if (s.atStatements) out += ", " + std::to_string(s.atStatements) + " at-rule statements";
-  if (s.strayTexts) out += ", " + std::to_string(s.strayTexts) + " stray texts";
+  std::string passed;
+  if (s.atRules) appendJoined(passed, ", ", count(s.atRules, "at-rule block"));
+  if (s.atStatements) appendJoined(passed, ", ", count(s.atStatements, "at-rule statement"));
+  if (s.strayTexts) appendJoined(passed, ", ", count(s.strayTexts, "stray text"));
   if (s.bodiesWithoutSelector)
-    out += ", " + std::to_string(s.bodiesWithoutSelector) + " blocks without a selector";
-  if (s.unfinished) out += ", 1 unfinished prelude";
+    appendJoined(passed, ", ", count(s.bodiesWithoutSelector, "block without a selector", "blocks without a selector"));
+  if (s.unfinished) appendJoined(passed, ", ", "an unfinished prelude");
+  if (!passed.empty()) out += "; passed over: " + passed;
   out += "\n";
   out += "  selectors: " + std::to_string(s.selectors) + " -> records: " + std::to_string(s.records) +
          " (" + std::to_string(s.recordsWithFormatting) + " with formatting, " +
          std::to_string(s.records - s.recordsWithFormatting) + " without)";
   if (s.selectorsOfEarlierRecords)
-    out += "; " + std::to_string(s.selectorsOfEarlierRecords) + " selectors add to an earlier record";
-  if (s.duplicateSelectors) out += "; " + std::to_string(s.duplicateSelectors) + " duplicates";
-  if (s.unusableSelectors) out += "; " + std::to_string(s.unusableSelectors) + " unusable names";
+    out += "; " + count(s.selectorsOfEarlierRecords, "selector adds", "selectors add") + " to an earlier record";
+  if (s.duplicateSelectors) out += "; " + count(s.duplicateSelectors, "duplicate");
+  if (s.unusableSelectors) out += "; " + count(s.unusableSelectors, "unusable name");
   if (s.recordsExportRefuses)
-    out += "; " + std::to_string(s.recordsExportRefuses) + " records the export refuses by name";
+    out += "; " + count(s.recordsExportRefuses, "record", "records") + " whose name the export refuses";
   out += "\n";
   out += "  declarations: " + std::to_string(s.declarations) + ": stored " + std::to_string(s.stored) +
          " (" + percentOf(s.stored, s.declarations) + "), changed " + std::to_string(s.changed) + " (" +
@@ -703,8 +723,6 @@ std::string reportToTable(const ImportReport &report, const ReportFilter &filter
       out += "\n";
     }
     if (rule.selectors.empty()) out += "  (no selector)\n";
-    if (!rule.noRecord.empty() && !rule.selectors.empty() && rule.noRecord == "empty body")
-      out += "  empty body\n";
     for (const DeclarationReport *d : shown) {
       std::string location = std::to_string(d->line) + ":" + std::to_string(d->column);
       location.resize(std::max<std::size_t>(location.size(), 7), ' ');
@@ -723,8 +741,6 @@ std::string reportToTable(const ImportReport &report, const ReportFilter &filter
         out += ": " + storedText(*d, records.size() > 1);
       }
       if (d->read != d->value && d->fate != Fate::Dropped && d->bytesRemoved) out += "; read as \"" + d->read + "\"";
-      if (d->fate == Fate::Dropped && d->reason == DropReason::CharactersRemoved)
-        out += "; read as \"" + d->read + "\"";
       out += "\n";
       for (const std::string &note : d->notes) out += "          " + note + "\n";
     }
