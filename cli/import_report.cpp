@@ -1,6 +1,7 @@
 #include "import_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string_view>
 
@@ -65,6 +66,9 @@ class Collector final : public ImportDiagnostics {
       if (text_[i] == '\n') lineStarts_.push_back(i + 1);
   }
   void passedOver(PassedOver what, std::size_t begin, std::size_t end) override {
+    // The scan may start a piece at the blanks after a comment.
+    end = std::min(end, text_.size());
+    while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
     RuleReport piece;
     switch (what) {
       case PassedOver::StrayText: piece.kind = PieceKind::StrayText; break;

@@ -307,7 +307,7 @@ auto importing(const std::string &name, F &&step) {
 ImportReport reportOf(const std::string &name, const Bytes &input, const Options &o) {
   requireStyleSheet(name, input);
   Bytes text = importText(input, o.inputEncoding);
-  return importing(name, [&] { return about(name, [&] { return reportImport(name, text); }); });
+  return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
 }
 
 // With --summary the import runs with its diagnostics and the summary goes
