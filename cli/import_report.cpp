@@ -449,13 +449,13 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
           decodedRecord->kind == host::record::kCharacterStyle)
         out.exportRefuses = firstRefusedCharacter(out.name);
     }
+    noteValues_.resize(rec.number);
     for (const Note &n : rec.notes) {
       ReportField f;
       f.where = n.where;
       f.label = n.label;
       f.change = changeKey(n.change);
       if (decodedRecord) f.value = fieldValue(*decodedRecord, n);
-      noteValues_.resize(rec.number);
       noteValues_[rec.number - 1].push_back(f.value);
       for (std::uint32_t l : n.longhands)
         f.from.push_back({longhands_[l].rule, longhands_[l].declaration, propertyName(longhands_[l].id)});

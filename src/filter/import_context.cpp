@@ -275,25 +275,13 @@ void ImportContext::appendValueSubRecord(std::uint32_t type, std::uint32_t first
   lastSubRecordType = type;
 }
 
-void ImportContext::noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+void ImportContext::tellField(const RecordField& field, std::string_view label,
                               std::span<const PropertyId> from, ValueChange change) {
-  if (diagnostics == nullptr) return;
   std::vector<PropertyId> present;
   for (const PropertyId id : from) {
     if (merged.has(id)) present.push_back(id);
   }
-  diagnostics->fieldStored(RecordField{kind, bits, 0}, label, present, change);
-}
-
-void ImportContext::noteSubRecord(std::string_view label, std::span<const PropertyId> from,
-                                  ValueChange change) {
-  if (diagnostics == nullptr || subRecords == 0) return;
-  std::vector<PropertyId> present;
-  for (const PropertyId id : from) {
-    if (merged.has(id)) present.push_back(id);
-  }
-  diagnostics->fieldStored(RecordField{RecordField::SubRecord, lastSubRecordType, subRecords - 1},
-                           label, present, change);
+  diagnostics->fieldStored(field, label, present, change);
 }
 
 void ImportContext::setCharFlags(std::uint32_t bits) {

@@ -139,22 +139,40 @@ class ImportContext {
   std::uint32_t lastSubRecordType = 0;
 
   // Tells the diagnostics that flag `bits` of `kind` were written, from
-  // those of `from` that the merged style holds.
+  // those of `from` that the merged style holds.  Nothing but the test of
+  // the pointer happens without diagnostics.
   void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
-                 std::span<const PropertyId> from, ValueChange change = ValueChange::None);
+                 std::span<const PropertyId> from, ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr) tellField(RecordField{kind, bits, 0}, label, from, change);
+  }
   void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
                  std::initializer_list<PropertyId> from, ValueChange change = ValueChange::None) {
-    noteFlags(kind, bits, label, std::span<const PropertyId>(from.begin(), from.size()), change);
+    if (diagnostics != nullptr) {
+      tellField(RecordField{kind, bits, 0}, label,
+                std::span<const PropertyId>(from.begin(), from.size()), change);
+    }
   }
   // The same for the sub-record appended last.
   void noteSubRecord(std::string_view label, std::span<const PropertyId> from,
-                     ValueChange change = ValueChange::None);
+                     ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr && subRecords != 0) tellField(lastSubRecord(), label, from, change);
+  }
   void noteSubRecord(std::string_view label, std::initializer_list<PropertyId> from,
                      ValueChange change = ValueChange::None) {
-    noteSubRecord(label, std::span<const PropertyId>(from.begin(), from.size()), change);
+    if (diagnostics != nullptr && subRecords != 0) {
+      tellField(lastSubRecord(), label, std::span<const PropertyId>(from.begin(), from.size()),
+                change);
+    }
   }
 
  private:
+  RecordField lastSubRecord() const {
+    return RecordField{RecordField::SubRecord, lastSubRecordType, subRecords - 1};
+  }
+  // Tells the diagnostics of `field`, from those of `from` that the merged
+  // style holds.
+  void tellField(const RecordField& field, std::string_view label,
+                 std::span<const PropertyId> from, ValueChange change);
   // Takes `name` as the current selector text and makes its UTF-16 name;
   // false when it cannot name a record.
   bool setName(std::string_view name);

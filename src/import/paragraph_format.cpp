@@ -111,7 +111,7 @@ void convertLineSpacing(ImportContext& context) {
     if (isAbsoluteUnit(length.unit)) {
       amount = toTwips(length.number, length.unit);
       exactBit = 0x8000;
-      exact = exactTwips(length.number, length.unit);
+      if (context.observed()) exact = exactTwips(length.number, length.unit);
     } else if (length.unit == LengthUnit::Em) {
       amount = truncateToInt32(length.number * 100);
       exact = length.number * 100;
