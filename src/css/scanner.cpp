@@ -50,6 +50,10 @@ bool Scanner::setInput(const char* text) {
   return !input_.empty();
 }
 
+void Scanner::mapPiece(std::size_t from, std::size_t to) {
+  if (from != to) sourceMap_->add(token_.view().size(), from);
+}
+
 bool Scanner::lookingAt(std::string_view marker) const {
   if (remaining() < marker.size()) return false;
   return std::memcmp(input_.data() + cursor_, marker.data(), marker.size()) == 0;

@@ -155,12 +155,14 @@ class Scanner {
 
   // Adds input bytes [from, to) to the token.
   void keep(std::size_t from, std::size_t to) {
-    if (sourceMap_ != nullptr && from != to) sourceMap_->add(token_.view().size(), from);
+    if (sourceMap_ != nullptr) [[unlikely]] mapPiece(from, to);
     token_.keep(input_.data() + from, input_.data() + to);
   }
+  // Notes in the source map that the token's next bytes come from `from`.
+  void mapPiece(std::size_t from, std::size_t to);
   void clearToken() {
     token_.clear();
-    if (sourceMap_ != nullptr) sourceMap_->clear();
+    if (sourceMap_ != nullptr) [[unlikely]] sourceMap_->clear();
   }
   void tell(PassedOver what, std::size_t begin) const {
     if (diagnostics_ != nullptr) diagnostics_->passedOver(what, begin, cursor_);
