@@ -2,10 +2,10 @@
 _cssfilter() {
   local cur prev words cword
   _init_completion || return
-  local commands="import export dump roundtrip info"
+  local commands="import export dump roundtrip report info"
   local command="" w
   for w in "${words[@]:1:cword-1}"; do
-    case $w in import | export | dump | roundtrip | info) command=$w; break ;; esac
+    case $w in import | export | dump | roundtrip | report | info) command=$w; break ;; esac
   done
   if [ -z "$command" ]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -16,23 +16,25 @@ _cssfilter() {
     --input-encoding) COMPREPLY=($(compgen -W "auto utf-8 cp1252" -- "$cur")); return ;;
     --output-encoding) COMPREPLY=($(compgen -W "utf-8 cp1252" -- "$cur")); return ;;
     --newline) COMPREPLY=($(compgen -W "keep lf" -- "$cur")); return ;;
+    --only) COMPREPLY=($(compgen -W "dropped" -- "$cur")); return ;;
     -d | --directory) _filedir -d; return ;;
     -j | --jobs | --dpi) return ;;
     -o | --output | --block | --save-block) _filedir; return ;;
   esac
   local options="-h --help -o --output"
   case $command in
-    import) options+=" -d --directory -j --jobs --block --format --input-encoding" ;;
+    import) options+=" -d --directory -j --jobs --block --format --input-encoding --summary" ;;
     export) options+=" -d --directory -j --jobs --block --dpi --strict --output-encoding --newline" ;;
     dump) options+=" -d --directory -j --jobs --format" ;;
-    roundtrip) options+=" -d --directory -j --jobs --dpi --strict --output-encoding --newline --input-encoding --raw-records" ;;
+    roundtrip) options+=" -d --directory -j --jobs --dpi --strict --output-encoding --newline --input-encoding --raw-records --summary" ;;
+    report) options+=" -d --directory -j --jobs --format --only --input-encoding" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
   case $command in
-    import | roundtrip) _filedir css ;;
+    import | roundtrip | report) _filedir css ;;
     export) _filedir '@(json|bin)' ;;
     dump) _filedir bin ;;
   esac

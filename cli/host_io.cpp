@@ -1,5 +1,7 @@
 #include "host_io.h"
 
+#include "filter/observed_import.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,9 +268,11 @@ Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding
   return text;
 }
 
-Bytes runImport(std::span<const std::uint8_t> text) {
+Bytes runImport(std::span<const std::uint8_t> text, cssfilter::ImportDiagnostics *diagnostics) {
   GlobalBlock result;
-  int status = QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr);
+  int status = diagnostics == nullptr
+                   ? QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr)
+                   : cssfilter::importObserved(text.data(), result.out(), diagnostics);
   if (status != CSSFILTER_OK) throw FilterFailure("import failed: " + statusText(status), status);
   if (!result.handle())
     throw FilterFailure("import reported success but returned no block", CSSFILTER_OK);

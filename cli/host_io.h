@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "css/import_diagnostics.h"
 #include "cssfilter/host_memory.h"
 
 namespace cssfilter_cli {
@@ -124,8 +125,10 @@ enum class InputEncoding { Auto, Utf8, Cp1252 };
 // length is odd).
 Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding = InputEncoding::Auto);
 
-// QM_Import of an import text; returns the HostStyleBlock's bytes.
-Bytes runImport(std::span<const std::uint8_t> text);
+// QM_Import of an import text; returns the HostStyleBlock's bytes.  With
+// `diagnostics` the same import runs in-process, told what it decides.
+Bytes runImport(std::span<const std::uint8_t> text,
+                cssfilter::ImportDiagnostics *diagnostics = nullptr);
 
 // QM_Export of a HostDocumentBlock in memory mode; returns the CSS text.
 Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock);

@@ -4,6 +4,7 @@
 //   cssfilter export INPUT... [-o OUT.css | -d DIR] [--block BLOCK.bin] [--dpi N] [--strict]
 //   cssfilter dump BLOCK.bin... [-o OUT | -d DIR] [--format table|json]
 //   cssfilter roundtrip STYLE.css... [-o OUT.css | -d DIR] [--dpi N] [--strict] [--raw-records]
+//   cssfilter report STYLE.css... [-o OUT | -d DIR] [--format table|json] [--only dropped]
 //   cssfilter info [-o OUT]
 //
 // "-" is standard input or output wherever a file is named.  Several inputs
@@ -30,6 +31,7 @@
 #include "block_decoder.h"
 #include "block_format.h"
 #include "host_io.h"
+#include "import_report.h"
 #include "refused_names.h"
 #include "text_codec.h"
 
@@ -196,12 +198,14 @@ struct Options {
   int failMemoryAfter = -1;
   bool rawRecords = false;
   bool strict = false;
+  bool summary = false;      // import, roundtrip: the report's summary on standard error
+  std::string only;          // report: "dropped"
   InputEncoding inputEncoding = InputEncoding::Auto;
   OutputEncoding outputEncoding = OutputEncoding::Utf8;
   Newline newline = Newline::Keep;
 };
 
-enum class Command { Import, Export, Dump, Roundtrip, Info };
+enum class Command { Import, Export, Dump, Roundtrip, Report, Info };
 
 // ---- one input ------------------------------------------------------------------
 
@@ -210,6 +214,7 @@ enum class Command { Import, Export, Dump, Roundtrip, Info };
 struct Outcome {
   Bytes output;
   std::vector<std::string> notes;
+  std::string summary;  // --summary: shown on standard error as it is
   std::optional<std::string> error;
 };
 
@@ -286,17 +291,36 @@ Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const 
   return {};
 }
 
-Bytes importBlock(const std::string &name, const Bytes &input, const Options &o) {
-  requireStyleSheet(name, input);
-  Bytes text = importText(input, o.inputEncoding);
+// The import's failures, in the tool's words.
+template <class F>
+auto importing(const std::string &name, F &&step) {
   try {
-    return runImport(text);
+    return step();
   } catch (const FilterFailure &e) {
     // The import answers 9 when its parser fails or finds no rule.
     if (e.status == CSSFILTER_CONVERSION_FAILED)
       throw CommandError(name + ": " + e.what() + ": the sheet holds no rule the filter could read");
     throw CommandError(name + ": " + e.what());
   }
+}
+
+ImportReport reportOf(const std::string &name, const Bytes &input, const Options &o) {
+  requireStyleSheet(name, input);
+  Bytes text = importText(input, o.inputEncoding);
+  return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
+}
+
+// With --summary the import runs with its diagnostics and the summary goes
+// with the outcome; the block is the same either way.
+Bytes importBlock(const std::string &name, const Bytes &input, const Options &o, Outcome &outcome) {
+  if (o.summary) {
+    ImportReport report = reportOf(name, input, o);
+    outcome.summary = summaryText(report);
+    return std::move(report.block);
+  }
+  requireStyleSheet(name, input);
+  Bytes text = importText(input, o.inputEncoding);
+  return importing(name, [&] { return runImport(text); });
 }
 
 Bytes runOne(Command command, const Options &o, const std::string &path, const std::string &target,
@@ -306,7 +330,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
   Bytes result;
   switch (command) {
     case Command::Import: {
-      Bytes block = importBlock(name, input, o);
+      Bytes block = importBlock(name, input, o, outcome);
       DecodedBlock decoded = about(name, [&] { return decodeStyleBlock(block); });
       if (!o.block.empty()) writeFile(o.block, block);
       result = shown(decoded, o.format);
@@ -334,7 +358,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
       break;
     }
     case Command::Roundtrip: {
-      Bytes imported = importBlock(name, input, o);
+      Bytes imported = importBlock(name, input, o, outcome);
       Bytes document = about(name, [&] {
         DecodedBlock decoded = decodeStyleBlock(imported);
         std::vector<Bytes> records;
@@ -342,6 +366,14 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
         return documentBlock(written::kDefaultVersion, records);
       });
       return exportBlock(name, std::move(document), o, target, outcome);
+    }
+    case Command::Report: {
+      ImportReport report = reportOf(name, input, o);
+      ReportFilter filter;
+      filter.onlyDropped = o.only == "dropped";
+      result = bytesOf(o.format == "json" ? reportToJson(report, filter).dump(2) + "\n"
+                                          : reportToTable(report, filter));
+      break;
     }
     case Command::Info:
       break;
@@ -429,6 +461,7 @@ int run(Command command, const Options &o) {
   bool failed = false;
   Bytes joined;
   for (const Outcome &r : outcomes) {
+    std::cerr << r.summary;
     for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
     if (r.error) {
       std::cerr << "cssfilter: " << *r.error << "\n";
@@ -565,6 +598,26 @@ int main(int argc, char **argv) {
                       "Hand the import's records over unchanged (a list type the import left\n"
                       "at 0 then reads as a bullet list)");
 
+  auto summaryFlag = [&](CLI::App *c) {
+    c->add_flag("--summary", o.summary,
+                "Also print on standard error what became of the sheet's selectors and\n"
+                "declarations (the closing summary of 'cssfilter report')");
+  };
+  summaryFlag(import);
+  summaryFlag(roundtrip);
+
+  CLI::App *report = app.add_subcommand(
+      "report", "Say, for every rule and declaration of style sheets, what the import made of it");
+  inputs(report, "STYLE", "CSS files (\"-\": standard input)");
+  outputs(report, "Write the report to FILE (default: standard output)");
+  report->add_option("--format", o.format, "table (default) or json")
+      ->type_name("table|json")
+      ->check(CLI::IsMember(formats).description(""));
+  report->add_option("--only", o.only, "dropped: show only the declarations that set nothing")
+      ->type_name("dropped")
+      ->check(CLI::IsMember({"dropped"}).description(""));
+  inputEncoding(report);
+
   CLI::App *info = app.add_subcommand("info", "Say what the filter accepts and writes");
   info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
       ->type_name("FILE");
@@ -576,7 +629,7 @@ int main(int argc, char **argv) {
     for (const CLI::App *sub : app.get_subcommands({})) known = known || sub->get_name() == command;
     if (!known) {
       std::cerr << "cssfilter: unknown command \"" << command
-                << "\" (commands: import, export, dump, roundtrip, info)\n"
+                << "\" (commands: import, export, dump, roundtrip, report, info)\n"
                    "Run 'cssfilter --help' for usage.\n";
       return 2;
     }
@@ -602,6 +655,7 @@ int main(int argc, char **argv) {
                     : *exp  ? Command::Export
                     : *dump ? Command::Dump
                     : *roundtrip ? Command::Roundtrip
+                    : *report    ? Command::Report
                                  : Command::Info;
   if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
     return usage("standard input (\"-\") can be read only once");

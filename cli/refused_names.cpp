@@ -6,6 +6,12 @@
 
 namespace cssfilter_cli {
 
+char firstRefusedCharacter(std::string_view name) {
+  for (char c : name)
+    if (c != 0 && std::strchr(kRefusedNameCharacters, c)) return c;
+  return 0;
+}
+
 std::vector<RefusedStyle> refusedStyles(ByteSpan bytes, const DecodedBlock &block) {
   namespace R = host::record;
   std::vector<RefusedStyle> refused;
@@ -16,11 +22,8 @@ std::vector<RefusedStyle> refusedStyles(ByteSpan bytes, const DecodedBlock &bloc
     // The ANSI conversion keeps ASCII as it is and turns no other character
     // into ASCII, so the UTF-8 name holds a refused character exactly when
     // the converted one does.
-    for (char c : r.name) {
-      if (c == 0 || !std::strchr(kRefusedNameCharacters, c)) continue;
+    if (char c = firstRefusedCharacter(r.name))
       refused.push_back({r.number, r.name, c, static_cast<std::size_t>(r.raw.data() - bytes.data())});
-      break;
-    }
   }
   return refused;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "block_decoder.h"
@@ -24,6 +25,9 @@ struct RefusedStyle {
 
 // The characters no exported style name may hold.
 inline constexpr char kRefusedNameCharacters[] = "#{}/@\\";
+
+// The first character of `name` (UTF-8) that the export refuses, or 0.
+char firstRefusedCharacter(std::string_view name);
 
 // The records of a decoded HostDocumentBlock that the export would refuse:
 // paragraph and character styles (the kinds it exports) whose name (a name

@@ -10,13 +10,17 @@
 //             nothing over, or succeeds with the same block;
 //   bit 7:    widened text (every byte the same character in Latin-1 and
 //             the ANSI code page) must import exactly as its 8-bit form.
-// Every result block is walked by its length words and must add up.
+// Every result block is walked by its length words and must add up.  Each
+// text is imported once more with an observer attached, which must see
+// places inside the text and get the same block.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "conversion_checks.h"
+#include "css/import_diagnostics.h"
+#include "filter/observed_import.h"
 #include "support/guarded_memory.h"
 
 namespace {
@@ -43,6 +47,58 @@ std::string widened(const std::string& text, bool bigEndian) {
   put(0xFEFF);
   for (unsigned char c : text) put(c);
   return wide;
+}
+
+// Checks that every place the import tells lies inside its text, and that
+// longhands and records are numbered in order.
+class CheckingObserver final : public cssfilter::ImportDiagnostics {
+ public:
+  void textStarted(std::string_view text) override { size_ = text.size(); }
+  void passedOver(cssfilter::PassedOver, std::size_t begin, std::size_t end) override {
+    if (begin > end || end > size_) __builtin_trap();
+  }
+  void ruleStarted(std::string_view prelude, std::size_t offset) override {
+    if (offset >= size_) __builtin_trap();
+  }
+  void bodyStarted(std::string_view body, const cssfilter::TokenSourceMap& map) override {
+    map_ = &map;
+    body_ = body.size();
+  }
+  void declarationCut(std::string_view, std::string_view, std::size_t begin, std::size_t end,
+                      bool) override {
+    if (map_ == nullptr || begin >= end || end > body_ || map_->textOffset(begin) >= size_) __builtin_trap();
+  }
+  void longhandKept(cssfilter::PropertyId, std::string_view, std::uint32_t index) override {
+    if (index != longhands_++) __builtin_trap();
+  }
+  void ruleEnded(bool) override { map_ = nullptr; }
+  void recordStarted(std::uint32_t, std::uint32_t record) override {
+    if (record != records_++) __builtin_trap();
+  }
+  void longhandMerged(std::uint32_t index) override {
+    if (index >= longhands_) __builtin_trap();
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::size_t body_ = 0;
+  const cssfilter::TokenSourceMap* map_ = nullptr;
+  std::uint32_t longhands_ = 0;
+  std::uint32_t records_ = 0;
+};
+
+std::vector<std::uint8_t> importObservedChecked(const void* text, int* status) {
+  const HGLOBAL untouched = reinterpret_cast<HGLOBAL>(static_cast<std::uintptr_t>(0x5A5A));
+  HGLOBAL handle = untouched;
+  CheckingObserver observer;
+  *status = cssfilter::importObserved(text, &handle, &observer);
+  if (*status != 0) {
+    if (handle != untouched) __builtin_trap();
+    return {};
+  }
+  std::vector<std::uint8_t> bytes = cssfilter::fuzzing::checkedStyleBlock(handle);
+  GlobalFree(handle);
+  return bytes;
 }
 
 }  // namespace
@@ -87,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   const std::vector<std::uint8_t> block = importChecked(placed, &status);
   if (!hasTerminator && status != 1) __builtin_trap();
+  int observedStatus = 0;
+  if (importObservedChecked(placed, &observedStatus) != block || observedStatus != status) __builtin_trap();
 
   if ((mode & 0x40) != 0) {
     int failingStatus = 0;

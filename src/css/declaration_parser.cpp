@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "css/import_diagnostics.h"
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
 
@@ -63,20 +64,33 @@ std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body) {
   return list;
 }
 
+namespace {
+
 // Runs of name bytes and of value bytes are taken whole; the name and the
-// value stay views of the body unless a dropped byte splits them.
-void parseDeclarations(std::string_view body, LonghandSink& sink) {
+// value stay views of the body unless a dropped byte splits them.  With
+// kObserved the diagnostics hear of every declaration cut; without, the
+// loop is the plain one.
+template <bool kObserved>
+void cutDeclarations(std::string_view body, LonghandSink& sink) {
   const char* const data = body.data();
   const std::size_t size = body.size();
   PieceText name;
   PieceText value;
   bool afterColon = false;
   bool afterPriority = false;  // the rest of the declaration is ignored
+  [[maybe_unused]] std::size_t start = 0;  // where the declaration's name begins
+  [[maybe_unused]] bool removed = false;   // bytes of the value were left out
   for (std::size_t i = 0; i < size; ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
+    if constexpr (kObserved) {
+      if (c == ':' && afterColon && !afterPriority) removed = true;
+    }
     if (c == ':') afterColon = true;
     if (!afterColon) {
       if (keptInName(c)) {
+        if constexpr (kObserved) {
+          if (name.empty()) start = i;
+        }
         std::size_t end = i + 1;
         while (end < size && keptInName(static_cast<unsigned char>(body[end]))) ++end;
         name.keep(data + i, data + end);
@@ -90,7 +104,7 @@ void parseDeclarations(std::string_view body, LonghandSink& sink) {
       const std::size_t from = i;
       if (i + 1 < size && body[i + 1] != ';') ++i;
       value.keep(data + from, data + i + 1);
-    } else if (isPriorityMarker(body, i)) {
+    } else if (c == '!' && isPriorityMarker(body, i)) {
       afterPriority = true;
     } else if (keptInValue(c)) {
       std::size_t end = i + 1;
@@ -105,14 +119,33 @@ void parseDeclarations(std::string_view body, LonghandSink& sink) {
           value.append(' ');
         }
       }
+    } else if constexpr (kObserved) {
+      if (c != ':' && c != ';') removed = true;
     }
     if (c == ';' || i + 1 == size) {
-      if (!name.empty() && !value.empty()) dispatchProperty(sink, name.view(), value.view());
+      if (!name.empty() && !value.empty()) {
+        if constexpr (kObserved) {
+          sink.diagnostics->declarationCut(name.view(), value.view(), start,
+                                           c == ';' ? i : size, removed);
+        }
+        dispatchProperty(sink, name.view(), value.view());
+      }
       name.clear();
       value.clear();
       afterColon = false;
       afterPriority = false;
+      if constexpr (kObserved) removed = false;
     }
+  }
+}
+
+}  // namespace
+
+void parseDeclarations(std::string_view body, LonghandSink& sink) {
+  if (sink.diagnostics != nullptr) {
+    cutDeclarations<true>(body, sink);
+  } else {
+    cutDeclarations<false>(body, sink);
   }
 }
 

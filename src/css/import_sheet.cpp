@@ -21,9 +21,14 @@ std::uint32_t narrowed(std::size_t n) {
 
 }  // namespace
 
-int ImportSheet::parse(const char* text) {
+int ImportSheet::parse(const char* text, ImportDiagnostics* diagnostics) {
   Scanner scanner;
   if (!scanner.setInput(text)) return -1;
+  this->diagnostics = diagnostics;
+  if (diagnostics != nullptr) {
+    scanner.observe(diagnostics, &sourceMap_);
+    diagnostics->textStarted(text);
+  }
   // Room for what typical sheets hold, so that the arrays are seldom moved
   // while they fill (what is reserved and never used is never touched).
   const std::size_t length = std::strlen(text);
@@ -42,7 +47,11 @@ void ImportSheet::beginPrelude(std::string_view prelude) {
   pendingNames_.clear();
   pendingEnds_.clear();
   hasPrelude_ = !prelude.empty();
+  if (diagnostics != nullptr && hasPrelude_) {
+    diagnostics->ruleStarted(prelude, sourceMap_.textOffset(0));
+  }
   forEachSelectorName(prelude, scratch_, [&](std::string_view name) {
+    if (diagnostics != nullptr) diagnostics->selectorNamed(name);
     pendingNames_.append(name);
     pendingEnds_.push_back(narrowed(pendingNames_.size()));
   });
@@ -51,6 +60,14 @@ void ImportSheet::beginPrelude(std::string_view prelude) {
 void ImportSheet::addBody(std::string_view body) {
   hasBody_ = !body.empty();
   // A body without a prelude is dropped unread.
+  if (diagnostics != nullptr && hasBody_) {
+    if (hasPrelude_) {
+      diagnostics->bodyStarted(body, sourceMap_);
+    } else {
+      diagnostics->passedOver(PassedOver::BodyWithoutSelector, sourceMap_.textOffset(0),
+                              sourceMap_.textOffset(body.size() - 1) + 1);
+    }
+  }
   if (hasPrelude_ && hasBody_) {
     rules_.push_back(RuleSpan{narrowed(longhands_.size()), 0});
     parseDeclarations(body, *this);
@@ -63,10 +80,13 @@ void ImportSheet::endBlock() {
     const auto rule = narrowed(rules_.size() - 1);
     std::size_t begin = 0;
     for (const std::uint32_t end : pendingEnds_) {
-      addNaming(intern(std::string_view(pendingNames_).substr(begin, end - begin)), rule);
+      const SelectorId id = intern(std::string_view(pendingNames_).substr(begin, end - begin));
+      addNaming(id, rule);
+      if (diagnostics != nullptr) diagnostics->selectorAdded(id);
       begin = end;
     }
   }
+  if (diagnostics != nullptr && hasPrelude_) diagnostics->ruleEnded(hasBody_);
   hasPrelude_ = false;
   hasBody_ = false;
 }
@@ -78,6 +98,9 @@ void ImportSheet::add(PropertyId id, std::string_view value) {
   values_.append(value);
   longhands_.push_back(Longhand{offset, static_cast<std::uint32_t>(value.size()), id});
   narrowed(longhands_.size());
+  if (diagnostics != nullptr) {
+    diagnostics->longhandKept(id, value, static_cast<std::uint32_t>(longhands_.size() - 1));
+  }
 }
 
 SelectorId ImportSheet::intern(std::string_view name) {

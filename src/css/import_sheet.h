@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "css/import_diagnostics.h"
 #include "css/selector_parser.h"
 #include "css/stylesheet.h"
 #include "css/vocabulary_ids.h"
@@ -33,8 +34,9 @@ class ImportSheet final : public LonghandSink {
   ImportSheet& operator=(const ImportSheet&) = delete;
 
   // Parses NUL-terminated 8-bit text the way parseStylesheet does.  -1 for
-  // an empty text (the sheet stays as it was), else 0.
-  int parse(const char* text);
+  // an empty text (the sheet stays as it was), else 0.  `diagnostics`, when
+  // given, is told what becomes of every piece of the text.
+  int parse(const char* text, ImportDiagnostics* diagnostics = nullptr);
 
   // Rules kept, selector-less ones included (a prelude of commas only).
   std::size_t ruleCount() const { return rules_.size(); }
@@ -48,6 +50,10 @@ class ImportSheet final : public LonghandSink {
   // source order.
   template <class Visit>
   void forEachLonghand(SelectorId id, Visit&& visit) const;
+  // The same, calling visit(PropertyId, std::string_view value, index) with
+  // the longhand's number in the sheet (as longhandKept told it).
+  template <class Visit>
+  void forEachNumberedLonghand(SelectorId id, Visit&& visit) const;
 
   // The parser's hooks, one rule at a time: the prelude, then the body, then
   // the end of the block, which keeps the rule when both were non-empty.
@@ -108,7 +114,19 @@ class ImportSheet final : public LonghandSink {
   bool hasPrelude_ = false;
   bool hasBody_ = false;
   SelectorScratch scratch_;
+  TokenSourceMap sourceMap_;  // only while diagnostics are given
 };
+
+template <class Visit>
+void ImportSheet::forEachNumberedLonghand(SelectorId id, Visit&& visit) const {
+  for (std::uint32_t n = selectors_[id].firstNaming; n != kNone; n = namings_[n].next) {
+    const RuleSpan& rule = rules_[namings_[n].rule];
+    for (std::uint32_t i = rule.first; i < rule.first + rule.count; ++i) {
+      const Longhand& longhand = longhands_[i];
+      visit(longhand.id, std::string_view(values_.data() + longhand.offset, longhand.length), i);
+    }
+  }
+}
 
 template <class Visit>
 void ImportSheet::forEachLonghand(SelectorId id, Visit&& visit) const {

@@ -1,5 +1,6 @@
 #include "css/property_dispatch.h"
 
+#include "css/import_diagnostics.h"
 #include "css/properties.h"
 #include "css/scanner.h"
 #include "css/shorthands/shorthands.h"
@@ -12,6 +13,7 @@ void dispatchProperty(LonghandSink& list, std::string_view name, std::string_vie
   const PropertyId id = propertyIdFromName(name);
   switch (id) {
     case 0:
+      if (list.diagnostics != nullptr) list.diagnostics->unknownProperty();
       return;
     case prop::FontFamily:
       return shorthand::fontFamily(list, value);
@@ -57,7 +59,10 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
   while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
     value.remove_suffix(1);
   std::string probe(value);
-  if (!isValidValue(id, probe)) return;
+  if (!isValidValue(id, probe)) {
+    if (list.diagnostics != nullptr) list.diagnostics->valueRefused(id, value);
+    return;
+  }
   list.add(id, value);
 }
 

@@ -50,6 +50,10 @@ bool Scanner::setInput(const char* text) {
   return !input_.empty();
 }
 
+void Scanner::mapPiece(std::size_t from, std::size_t to) {
+  if (from != to) sourceMap_->add(token_.view().size(), from);
+}
+
 bool Scanner::lookingAt(std::string_view marker) const {
   if (remaining() < marker.size()) return false;
   return std::memcmp(input_.data() + cursor_, marker.data(), marker.size()) == 0;
@@ -141,7 +145,8 @@ void Scanner::skipCommentsAndMarkers() {
 // comment or marker there is skipped, and the byte after it is taken as it
 // is (a comment right after a marker stays in the text).
 void Scanner::readPrelude(bool& done) {
-  token_.clear();
+  clearToken();
+  preludeStart_ = cursor_;
   while (!atEnd()) {
     const std::size_t plain = runEnd(kMarkerStart | kDropped | kPreludeEnd | kAtSign);
     keep(cursor_, plain);
@@ -155,12 +160,16 @@ void Scanner::readPrelude(bool& done) {
     if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
     ++cursor_;
   }
-  if (atEnd()) return;  // an unfinished prelude is lost
+  if (atEnd()) {  // an unfinished prelude is lost
+    if (!token_.empty()) tell(PassedOver::UnfinishedPrelude, preludeStart_);
+    return;
+  }
 
   if (state_ == InAtRule && current() == ';') {
     ++cursor_;
     state_ = ExpectRule;
     if (!atEnd() && current() == '}') ++cursor_;
+    tell(PassedOver::AtRuleStatement, preludeStart_);
     done = true;
     return;
   }
@@ -173,6 +182,7 @@ void Scanner::readPrelude(bool& done) {
   }
   // A ";" after a prelude without "@": the next round starts a new prelude.
   ++cursor_;
+  if (!token_.empty()) tell(PassedOver::StrayText, preludeStart_);
 }
 
 // Collects a block body up to the next "}" (or the end of the input, which
@@ -180,9 +190,10 @@ void Scanner::readPrelude(bool& done) {
 // to its matching "}" instead, so that the rules nested in it neither become
 // rules of their own nor leave a "}" for the next prelude.
 void Scanner::readBlock() {
-  token_.clear();
+  clearToken();
   if (state_ == InAtRule) {
     skipAtRuleBlock();
+    tell(PassedOver::AtRuleBlock, preludeStart_);
     state_ = BlockRead;
     return;
   }
@@ -223,7 +234,7 @@ void Scanner::skipAtRuleBlock() {
 }
 
 void Scanner::scanNext() {
-  token_.clear();
+  clearToken();
   while (!atEnd() && ascii::isSpace(current())) ++cursor_;
   bool done = false;
   while (!atEnd() && !done) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "css/import_diagnostics.h"
+
 namespace cssfilter {
 
 // Byte classes of the C locale, applied to the unsigned byte value and written
@@ -130,6 +132,13 @@ class Scanner {
   ParserState state() const { return state_; }
   void setState(ParserState state) { state_ = state; }
 
+  // Tells `diagnostics` what the scan passes over, and keeps in `map` where
+  // the bytes of the current token come from; both may be null.
+  void observe(ImportDiagnostics* diagnostics, TokenSourceMap* map) {
+    diagnostics_ = diagnostics;
+    sourceMap_ = map;
+  }
+
  private:
   std::size_t remaining() const { return atEnd() ? 0 : input_.size() - cursor_; }
   unsigned char current() const { return static_cast<unsigned char>(input_[cursor_]); }
@@ -146,7 +155,17 @@ class Scanner {
 
   // Adds input bytes [from, to) to the token.
   void keep(std::size_t from, std::size_t to) {
+    if (sourceMap_ != nullptr) [[unlikely]] mapPiece(from, to);
     token_.keep(input_.data() + from, input_.data() + to);
+  }
+  // Notes in the source map that the token's next bytes come from `from`.
+  void mapPiece(std::size_t from, std::size_t to);
+  void clearToken() {
+    token_.clear();
+    if (sourceMap_ != nullptr) [[unlikely]] sourceMap_->clear();
+  }
+  void tell(PassedOver what, std::size_t begin) const {
+    if (diagnostics_ != nullptr) diagnostics_->passedOver(what, begin, cursor_);
   }
 
   void readPrelude(bool& done);
@@ -157,6 +176,9 @@ class Scanner {
   std::size_t cursor_ = 0;
   PieceText token_;
   ParserState state_ = ExpectRule;
+  std::size_t preludeStart_ = 0;  // where the last prelude began
+  ImportDiagnostics* diagnostics_ = nullptr;
+  TokenSourceMap* sourceMap_ = nullptr;
 };
 
 }  // namespace cssfilter

@@ -156,9 +156,14 @@ class DisplayDecl : public Declaration {
 // Where the declaration parser and the shorthand handlers put the longhands
 // they keep: a property and its checked value, trimmed, as written (outer
 // quotes still on).
+class ImportDiagnostics;
+
 class LonghandSink {
  public:
   virtual void add(PropertyId id, std::string_view value) = 0;
+
+  // Told what becomes of each declaration and longhand, when set.
+  ImportDiagnostics* diagnostics = nullptr;
 
  protected:
   ~LonghandSink() = default;

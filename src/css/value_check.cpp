@@ -209,4 +209,98 @@ bool isValidValue(PropertyId id, std::string& text) {
   }
 }
 
+const char* acceptedValues(PropertyId id) {
+  switch (id) {
+    case prop::BackgroundAttachment: return "one of: fixed, scroll";
+    case prop::BackgroundColor: return "a colour";
+    case prop::BorderCollapse: return "one of: collapse, separate";
+    case prop::BorderSpacing: return "a length with a unit";
+    case prop::BorderTopColor:
+    case prop::BorderRightColor:
+    case prop::BorderBottomColor:
+    case prop::BorderLeftColor:
+      return "a colour";
+    case prop::BorderTopStyle:
+    case prop::BorderRightStyle:
+    case prop::BorderBottomStyle:
+    case prop::BorderLeftStyle:
+    case prop::OutlineStyle:
+      return "a border style (none, hidden, dotted, dashed, solid, double, groove, ridge, inset, "
+             "outset)";
+    case prop::BorderTopWidth:
+    case prop::BorderRightWidth:
+    case prop::BorderBottomWidth:
+    case prop::BorderLeftWidth:
+    case prop::OutlineWidth:
+      return "thin, medium, thick or a length with a unit";
+    case prop::Bottom:
+    case prop::Height:
+    case prop::Left:
+    case prop::Right:
+    case prop::Top:
+      return "auto or a length with a unit";
+    case prop::CaptionSide: return "one of: top, bottom";
+    case prop::Clear: return "one of: none, left, right, both";
+    case prop::Color: return "a colour";
+    case prop::Direction: return "one of: ltr, rtl";
+    case prop::Display:
+      return "none or a display keyword (inline, block, list-item, run-in, table, inline-table, "
+             "table-row-group ... table-caption)";
+    case prop::EmptyCells: return "one of: show, hide";
+    case prop::Float: return "one of: none, left, right";
+    case prop::FontFamily: return "any text";
+    case prop::FontSize: return "a length with a unit or a whole number";
+    case prop::FontStyle: return "one of: italic, oblique, normal";
+    case prop::FontVariant: return "one of: normal, small-caps";
+    case prop::FontWeight: return "normal, bold, bolder, lighter, light or 100 ... 900";
+    case prop::LetterSpacing:
+    case prop::LineHeight:
+      return "normal or a length with a unit";
+    case prop::ListStylePosition: return "one of: inside, outside";
+    case prop::ListStyleType:
+      return "none or a list type (disc, circle, square, decimal, ... upper-latin, armenian, "
+             "georgian)";
+    case prop::MarginTop:
+    case prop::MarginRight:
+    case prop::MarginBottom:
+    case prop::MarginLeft:
+    case prop::MaxHeight:
+    case prop::MaxWidth:
+    case prop::MinHeight:
+    case prop::MinWidth:
+    case prop::PaddingTop:
+    case prop::PaddingRight:
+    case prop::PaddingBottom:
+    case prop::PaddingLeft:
+    case prop::TextIndent:
+    case prop::Width:
+      return "a length with a unit";
+    case prop::Orphans:
+    case prop::Widows:
+      return "a whole number";
+    case prop::OutlineColor: return "a colour or invert";
+    case prop::Overflow: return "one of: hidden, auto, visible, scroll";
+    case prop::PageBreakAfter:
+    case prop::PageBreakBefore:
+      return "one of: left, right, auto, always, avoid";
+    case prop::PageBreakInside: return "one of: auto, avoid";
+    case prop::Position: return "one of: absolute, fixed, relative, static";
+    case prop::Quotes: return "any text";
+    case prop::TableLayout: return "one of: auto, fixed";
+    case prop::TextAlign: return "one of: left, right, center, justify";
+    case prop::TextDecoration: return "any text";
+    case prop::TextDecorationColor: return "a colour";
+    case prop::TextTransform: return "one of: none, capitalize, uppercase, lowercase";
+    case prop::UnicodeBidi: return "one of: normal, bidi-override, embed";
+    case prop::VerticalAlign:
+      return "a vertical-align keyword (baseline, sub, super, top, text-top, middle, bottom, "
+             "text-bottom)";
+    case prop::Visibility: return "one of: hidden, visible, collapse";
+    case prop::WhiteSpace: return "one of: normal, nowrap, pre";
+    case prop::WordSpacing: return "normal or a length with a unit";
+    case prop::ZIndex: return "auto or a whole number";
+    default: return "no value (the filter keeps none for this property)";
+  }
+}
+
 }  // namespace cssfilter

@@ -15,6 +15,11 @@ namespace cssfilter {
 // text does ("font-family", "quotes", "text-decoration").
 bool isValidValue(PropertyId id, std::string& text);
 
+// In words, what isValidValue accepts for `id` ("a length with a unit", "a
+// colour", "one of: left, right, center, justify"); "no value" for the ids
+// it refuses whatever the text.  Kept next to isValidValue, case for case.
+const char* acceptedValues(PropertyId id);
+
 // A number (one optional leading "-", then any mix of digits and dots)
 // followed by "%" or by one of the units cm, em, in, mm, pt, px, pc.  Units
 // are compared in lower case only and bytes after them are not examined, so

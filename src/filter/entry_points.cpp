@@ -1,6 +1,7 @@
 // The three exported functions and the frame common to both conversions.
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "cssfilter/cssfilter.h"
@@ -8,6 +9,7 @@
 #include "filter/export_context.h"
 #include "filter/filter_error.h"
 #include "filter/import_context.h"
+#include "filter/observed_import.h"
 #include "platform/win32.h"
 
 namespace cssfilter {
@@ -17,12 +19,14 @@ namespace {
 // the cursor and destroys the context.  A thrown FilterError becomes the
 // status; any other exception (a failed allocation among them) becomes 9.
 template <class Context, class... Args>
-std::int16_t runConversion(void (*convert)(Context&), Args... args) {
+std::int16_t runConversion(ImportDiagnostics* diagnostics, void (*convert)(Context&),
+                           Args... args) {
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   int status = 0;
   std::unique_ptr<Context> context;
   try {
     context = std::make_unique<Context>(args...);
+    if constexpr (std::is_same_v<Context, ImportContext>) context->diagnostics = diagnostics;
     convert(*context);
   } catch (int code) {
     status = code;
@@ -37,19 +41,26 @@ std::int16_t runConversion(void (*convert)(Context&), Args... args) {
 constexpr std::size_t kFilterInfoSize = 56;
 
 }  // namespace
+
+std::int16_t importObserved(const void* cssText, void* result, ImportDiagnostics* diagnostics) {
+  return runConversion<ImportContext>(diagnostics, &runImport, nullptr, nullptr, cssText, result,
+                                      nullptr, nullptr);
+}
+
 }  // namespace cssfilter
 
 extern "C" {
 
 int16_t CSSFILTER_CALL QM_Import(void* reserved1, void* reserved2, const void* cssText, void* result,
                                  void* reserved5, void* reserved6) {
-  return cssfilter::runConversion<cssfilter::ImportContext>(&cssfilter::runImport, reserved1, reserved2,
-                                                            cssText, result, reserved5, reserved6);
+  return cssfilter::runConversion<cssfilter::ImportContext>(nullptr, &cssfilter::runImport,
+                                                            reserved1, reserved2, cssText, result,
+                                                            reserved5, reserved6);
 }
 
 int16_t CSSFILTER_CALL QM_Export(void* hostBlock, void* file, void* textResult, void* reserved,
                                  uint32_t* length) {
-  return cssfilter::runConversion<cssfilter::ExportContext>(&cssfilter::runExport, hostBlock, file,
+  return cssfilter::runConversion<cssfilter::ExportContext>(nullptr, &cssfilter::runExport, hostBlock, file,
                                                             textResult, reserved,
                                                             static_cast<void*>(length));
 }

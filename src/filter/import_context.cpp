@@ -155,6 +155,7 @@ void ImportContext::flushRecords(bool all) {
 
 void ImportContext::beginRecord() {
   ++recordCount;
+  subRecords = 0;
   recordStart = used;
   recordWritten = 0;
 
@@ -215,16 +216,37 @@ void ImportContext::convertSelector(const Selector* selector) {
 }
 
 void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
-  if (!setName(sheet.selectorName(id))) return;
+  if (!setName(sheet.selectorName(id))) {
+    if (diagnostics != nullptr) {
+      diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::UnusableName);
+    }
+    return;
+  }
   if (nameCheck) {
-    if (isDuplicateName()) return;
+    if (isDuplicateName()) {
+      if (diagnostics != nullptr) {
+        diagnostics->recordRefused(id, ImportDiagnostics::NoRecord::Duplicate);
+      }
+      return;
+    }
     names_.insert(nameKey_);
   }
   merged.clear();
-  sheet.forEachLonghand(id, [this](PropertyId property, std::string_view value) {
+  if (diagnostics == nullptr) {
+    sheet.forEachLonghand(id, [this](PropertyId property, std::string_view value) {
+      merged.assign(property, value);
+    });
+    produceRecord();
+    return;
+  }
+  diagnostics->recordStarted(id, recordCount);
+  sheet.forEachNumberedLonghand(id, [this](PropertyId property, std::string_view value,
+                                           std::uint32_t index) {
     merged.assign(property, value);
+    diagnostics->longhandMerged(index);
   });
   produceRecord();
+  diagnostics->recordEnded();
 }
 
 void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
@@ -237,6 +259,8 @@ void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, st
   storeU32(out, host::subrecord::Second, second);
   storeU32(out, host::subrecord::Third, third);
   appendBytes(head.data(), head.size());
+  ++subRecords;
+  lastSubRecordType = type;
 }
 
 void ImportContext::appendValueSubRecord(std::uint32_t type, std::uint32_t first,
@@ -250,6 +274,17 @@ void ImportContext::appendValueSubRecord(std::uint32_t type, std::uint32_t first
   storeU32(out, host::subrecord::Third, 0);
   storeI32(out, host::subrecord::Value, value);
   appendBytes(bytes.data(), bytes.size());
+  ++subRecords;
+  lastSubRecordType = type;
+}
+
+void ImportContext::tellField(const RecordField& field, std::string_view label,
+                              std::span<const PropertyId> from, ValueChange change) {
+  std::vector<PropertyId> present;
+  for (const PropertyId id : from) {
+    if (merged.has(id)) present.push_back(id);
+  }
+  diagnostics->fieldStored(field, label, present, change);
 }
 
 void ImportContext::setCharFlags(std::uint32_t bits) {
@@ -266,7 +301,9 @@ void runImport(ImportContext& context) {
   context.decodeInput();
   {
     ImportSheet sheet;
-    if (sheet.parse(static_cast<const char*>(context.cssText)) != 0) fail(ConversionFailed);
+    if (sheet.parse(static_cast<const char*>(context.cssText), context.diagnostics) != 0) {
+      fail(ConversionFailed);
+    }
     if (sheet.ruleCount() == 0) fail(ConversionFailed);
     context.nameCheck = sheet.hasHighBytes();
     // Selector ids follow the first appearance of each text, rule by rule:

@@ -16,12 +16,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "css/import_diagnostics.h"
 #include "css/import_sheet.h"
 #include "css/stylesheet.h"
 #include "filter/host_blocks.h"
@@ -127,7 +130,49 @@ class ImportContext {
   bool tableLike = false;
   bool floatDone = false;  // the float conversion ran for this record
 
+  // ---- Diagnostics --------------------------------------------------------------
+  // Told what becomes of the sheet, when set (never by QM_Import).  The
+  // mapping steps test observed() before they work out what to tell.
+  ImportDiagnostics* diagnostics = nullptr;
+  bool observed() const { return diagnostics != nullptr; }
+  std::uint32_t subRecords = 0;  // sub-records of the current record so far
+  std::uint32_t lastSubRecordType = 0;
+
+  // Tells the diagnostics that flag `bits` of `kind` were written, from
+  // those of `from` that the merged style holds.  Nothing but the test of
+  // the pointer happens without diagnostics.
+  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+                 std::span<const PropertyId> from, ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr) tellField(RecordField{kind, bits, 0}, label, from, change);
+  }
+  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
+                 std::initializer_list<PropertyId> from, ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr) {
+      tellField(RecordField{kind, bits, 0}, label,
+                std::span<const PropertyId>(from.begin(), from.size()), change);
+    }
+  }
+  // The same for the sub-record appended last.
+  void noteSubRecord(std::string_view label, std::span<const PropertyId> from,
+                     ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr && subRecords != 0) tellField(lastSubRecord(), label, from, change);
+  }
+  void noteSubRecord(std::string_view label, std::initializer_list<PropertyId> from,
+                     ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr && subRecords != 0) {
+      tellField(lastSubRecord(), label, std::span<const PropertyId>(from.begin(), from.size()),
+                change);
+    }
+  }
+
  private:
+  RecordField lastSubRecord() const {
+    return RecordField{RecordField::SubRecord, lastSubRecordType, subRecords - 1};
+  }
+  // Tells the diagnostics of `field`, from those of `from` that the merged
+  // style holds.
+  void tellField(const RecordField& field, std::string_view label,
+                 std::span<const PropertyId> from, ValueChange change);
   // Takes `name` as the current selector text and makes its UTF-16 name;
   // false when it cannot name a record.
   bool setName(std::string_view name);

@@ -1,10 +1,12 @@
 // Borders, padding, table cells and positioned boxes on import.
 #include "import/box_format.h"
 
+#include <array>
 #include <string>
 
 #include "css/property_dispatch.h"
 #include "filter/import_context.h"
+#include "import/field_notes.h"
 #include "import/paragraph_format.h"
 #include "import/record_fields.h"
 #include "import/rule_conversion.h"
@@ -62,7 +64,8 @@ std::int32_t borderWidth(std::string_view value) {
 // height only percent ("auto" and every other text parse without a unit).
 enum class EmLength { Counts, Ignored };
 
-void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmLength em) {
+void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmLength em,
+                  std::string_view label) {
   const std::string value = valueOf(context, id);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
@@ -77,7 +80,13 @@ void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmL
   } else {
     return;
   }
-  if (amount >= 0) context.appendValueSubRecord(type, first, amount);
+  if (amount < 0) return;
+  context.appendValueSubRecord(type, first, amount);
+  if (context.observed()) {
+    context.noteSubRecord(label, {id},
+                          first == subrecord::kTwips ? twipsChange(length, amount)
+                                                     : numberChange(length.number, amount));
+  }
 }
 
 void appendPosition(ImportContext& context) {
@@ -90,6 +99,36 @@ void appendPosition(ImportContext& context) {
     default: return;
   }
   context.appendSubRecord(subrecord::kHeadSize, subrecord::Position, code);
+  context.noteSubRecord("position", {prop::Position});
+}
+
+// Tells the diagnostics which parts of the cell extension just written hold
+// what the sheet said (`flags` as stored).
+void noteCell(ImportContext& context, std::uint32_t flags, bool background) {
+  static constexpr std::array<const char*, 4> kBorders = {"cell.leftBorder", "cell.topBorder",
+                                                          "cell.rightBorder", "cell.bottomBorder"};
+  static constexpr std::array<const char*, 4> kPaddings = {
+      "cell.leftPadding", "cell.topPadding", "cell.rightPadding", "cell.bottomPadding"};
+  static constexpr std::array<PropertyId, 4> kStyles = {
+      prop::BorderLeftStyle, prop::BorderTopStyle, prop::BorderRightStyle, prop::BorderBottomStyle};
+  static constexpr std::array<PropertyId, 4> kWidths = {
+      prop::BorderLeftWidth, prop::BorderTopWidth, prop::BorderRightWidth, prop::BorderBottomWidth};
+  static constexpr std::array<PropertyId, 4> kPaddingSides = {
+      prop::PaddingLeft, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom};
+  for (int side = 0; side < 4; ++side) {
+    if ((flags & (0x1u << side)) != 0) {
+      context.noteSubRecord(kBorders[side], {kStyles[side], kWidths[side]});
+    }
+    if ((flags & (0x10u << side)) != 0) {
+      context.noteSubRecord(kPaddings[side], {kPaddingSides[side]});
+    }
+  }
+  if (background) {
+    context.noteSubRecord("cell.background", {prop::BackgroundColor});
+  } else {
+    context.noteSubRecord("cell.background", {});
+  }
+  context.noteSubRecord("cell.verticalAlign", {prop::VerticalAlign});
 }
 
 }  // namespace
@@ -198,6 +237,7 @@ void convertCell(ImportContext& context) {
   storeU32(out, cell::Flags, flags);
   // The display sub-record's length word already counts these 32 bytes.
   context.appendBytes(extension.data(), extension.size());
+  if (context.observed()) noteCell(context, flags, color != kNotAColor);
 
   collectMargins(context);
   convertBox(context);
@@ -205,13 +245,13 @@ void convertCell(ImportContext& context) {
 }
 
 void convertBox(ImportContext& context) {
-  appendExtent(context, prop::Width, subrecord::Width, EmLength::Counts);
-  appendExtent(context, prop::Height, subrecord::Height, EmLength::Ignored);
+  appendExtent(context, prop::Width, subrecord::Width, EmLength::Counts, "width");
+  appendExtent(context, prop::Height, subrecord::Height, EmLength::Ignored, "height");
   appendPosition(context);
-  appendExtent(context, prop::Top, subrecord::Top, EmLength::Counts);
-  appendExtent(context, prop::Right, subrecord::Right, EmLength::Counts);
-  appendExtent(context, prop::Bottom, subrecord::Bottom, EmLength::Counts);
-  appendExtent(context, prop::Left, subrecord::Left, EmLength::Counts);
+  appendExtent(context, prop::Top, subrecord::Top, EmLength::Counts, "top");
+  appendExtent(context, prop::Right, subrecord::Right, EmLength::Counts, "right");
+  appendExtent(context, prop::Bottom, subrecord::Bottom, EmLength::Counts, "bottom");
+  appendExtent(context, prop::Left, subrecord::Left, EmLength::Counts, "left");
 }
 
 void convertFloat(ImportContext& context) {
@@ -224,6 +264,7 @@ void convertFloat(ImportContext& context) {
     default: return;
   }
   context.appendSubRecord(subrecord::kHeadSize, subrecord::Float, code);
+  context.noteSubRecord("float", {prop::Float});
 }
 
 }  // namespace cssfilter

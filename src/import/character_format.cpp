@@ -7,6 +7,7 @@
 
 #include "css/scanner.h"
 #include "filter/import_context.h"
+#include "import/field_notes.h"
 #include "import/record_fields.h"
 #include "import/rule_conversion.h"
 #include "values/color.h"
@@ -19,6 +20,16 @@ namespace {
 namespace record = host::record;
 namespace charflag = host::charflag;
 
+// Whether setFaceName keeps all of `name`: its ANSI bytes and its UTF-16
+// code units fit their fields.
+bool faceNameFits(std::string_view name) {
+  if (name.size() > record::kFaceAnsiSize) return false;
+  const int bytes = static_cast<int>(name.size());
+  if (bytes == 0) return true;
+  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), bytes, nullptr, 0);
+  return static_cast<std::size_t>(units) <= record::kFaceWideSize / 2;
+}
+
 void convertFace(ImportContext& context) {
   const std::string value = valueOf(context, prop::FontFamily);
   if (value.empty()) return;
@@ -28,8 +39,15 @@ void convertFace(ImportContext& context) {
   const std::string_view first = std::string_view(value).substr(0, findUnescaped(value, ','));
   if (const char* mapped = genericFontFor(ascii::lowered(first))) {
     setFaceName(context, mapped);
+    context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
+                      ValueChange::GenericMapped);
   } else {
-    setFaceName(context, decodeEscapes(first));
+    const std::string name = decodeEscapes(first);
+    setFaceName(context, name);
+    if (context.observed()) {
+      context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
+                        faceNameFits(name) ? ValueChange::None : ValueChange::Truncated);
+    }
   }
 }
 
@@ -41,20 +59,30 @@ void convertSize(ImportContext& context) {
     // The field holds the negative twips; a negative size is no size.
     const std::int64_t twips = toTwips(length.number, length.unit);
     if (twips > 0) {
-      storeU16(context.fixedPart(), record::FontSize, saturate16(-twips));
+      const std::uint16_t stored = saturate16(-twips);
+      storeU16(context.fixedPart(), record::FontSize, stored);
       context.setCharFlags(charflag::Size);
+      if (context.observed()) {
+        context.noteFlags(RecordField::CharFlags, charflag::Size, "fontSize", {prop::FontSize},
+                          twipsChange(length, -static_cast<std::int16_t>(stored)));
+      }
     }
   } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
     if (length.number == 0) return;
     const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
     context.appendValueSubRecord(host::subrecord::FontSize, host::subrecord::kPercent,
                                  truncateToInt32(percent));
+    if (context.observed()) {
+      context.noteSubRecord("fontSize", {prop::FontSize},
+                            numberChange(percent, truncateToInt32(percent)));
+    }
   }
 }
 
 void convertWeight(ImportContext& context) {
   std::uint16_t weight = 0;
-  switch (keywordOf(context, prop::FontWeight)) {
+  const ValueId keyword = keywordOf(context, prop::FontWeight);
+  switch (keyword) {
     case kw::Normal:
     case kw::Lighter:
     case kw::Light:
@@ -78,6 +106,12 @@ void convertWeight(ImportContext& context) {
   }
   storeU16(context.fixedPart(), record::FontWeight, weight);
   context.setCharFlags(charflag::Weight);
+  if (context.observed()) {
+    const bool exact = keyword == kw::Normal || keyword == kw::Bold || keyword == kw::N400 ||
+                       keyword == kw::N700;
+    context.noteFlags(RecordField::CharFlags, charflag::Weight, "bold", {prop::FontWeight},
+                      exact ? ValueChange::None : ValueChange::Rounded);
+  }
 }
 
 void convertItalic(ImportContext& context) {
@@ -87,6 +121,7 @@ void convertItalic(ImportContext& context) {
     default: return;
   }
   context.setCharFlags(charflag::Italic);
+  context.noteFlags(RecordField::CharFlags, charflag::Italic, "italic", {prop::FontStyle});
 }
 
 void convertDecoration(ImportContext& context) {
@@ -103,14 +138,22 @@ void convertDecoration(ImportContext& context) {
         storeU8(context.fixedPart(), record::Underline, 0);
         storeU8(context.fixedPart(), record::StrikeThrough, 0);
         context.setCharFlags(charflag::Underline | charflag::StrikeThrough);
+        context.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
+                          {prop::TextDecoration});
+        context.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
+                          {prop::TextDecoration});
         break;
       case kw::LineThrough:
         storeU8(context.fixedPart(), record::StrikeThrough, 1);
         context.setCharFlags(charflag::StrikeThrough);
+        context.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
+                          {prop::TextDecoration});
         break;
       case kw::Underline:
         storeU8(context.fixedPart(), record::Underline, 1);
         context.setCharFlags(charflag::Underline);
+        context.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
+                          {prop::TextDecoration});
         break;
       default:
         break;
@@ -120,13 +163,14 @@ void convertDecoration(ImportContext& context) {
 }
 
 void convertColor(ImportContext& context, PropertyId id, std::size_t offset,
-                  std::uint32_t flag) {
+                  std::uint32_t flag, std::string_view label) {
   const std::string value = valueOf(context, id);
   if (value.empty()) return;
   const ColorNumber color = parseColor(value.c_str());
   if (color == kNotAColor) return;
   storeU32(context.fixedPart(), offset, static_cast<std::uint32_t>(color));
   context.setCharFlags(flag);
+  context.noteFlags(RecordField::CharFlags, flag, label, {id});
 }
 
 }  // namespace
@@ -161,8 +205,9 @@ void convertCharacterFormat(ImportContext& context) {
   convertWeight(context);
   convertItalic(context);
   convertDecoration(context);
-  convertColor(context, prop::Color, record::TextColor, charflag::TextColor);
-  convertColor(context, prop::BackgroundColor, record::BackColor, charflag::BackColor);
+  convertColor(context, prop::Color, record::TextColor, charflag::TextColor, "color");
+  convertColor(context, prop::BackgroundColor, record::BackColor, charflag::BackColor,
+               "background");
 }
 
 }  // namespace cssfilter

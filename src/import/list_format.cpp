@@ -49,6 +49,28 @@ void convertListFormat(ImportContext& context) {
   storeI16(fixed, record::LeftIndent, kListIndent);
   storeI16(fixed, record::FirstIndent, -kListIndent);
   storeU16(fixed, record::ListType, numbering);
+  // The list fields, and the indents unless "inside" zeroes them below.
+  const bool inside = keywordOf(context, prop::ListStylePosition) == kw::Inside;
+  if (context.observed()) {
+    std::uint32_t bits = paraflag::ListType;
+    if (numbering == kBullet) {
+      bits |= paraflag::List223 | paraflag::Bullet | paraflag::List226 | paraflag::List216;
+    } else if (numbering != kNoNumbering) {
+      bits |= paraflag::List214 | paraflag::List223 | paraflag::ListStart | paraflag::List216;
+    }
+    context.noteFlags(RecordField::ParaFlags, bits, "list", {prop::ListStyleType});
+    if (inside && numbering != kNoNumbering) {
+      context.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
+                        {prop::ListStyleType, prop::ListStylePosition});
+      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+                        {prop::ListStyleType, prop::ListStylePosition});
+    } else {
+      context.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
+                        {prop::ListStyleType});
+      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+                        {prop::ListStyleType});
+    }
+  }
   if (numbering == kNoNumbering) return;
 
   if (numbering == kBullet) {
@@ -65,7 +87,7 @@ void convertListFormat(ImportContext& context) {
   storeU8(fixed, record::List216, 32);
   context.setParaFlags(paraflag::List216);
 
-  if (keywordOf(context, prop::ListStylePosition) == kw::Inside) {
+  if (inside) {
     storeI16(fixed, record::LeftIndent, 0);
     storeI16(fixed, record::FirstIndent, 0);
   }

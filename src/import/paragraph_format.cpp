@@ -5,9 +5,11 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "filter/import_context.h"
 #include "import/box_format.h"
+#include "import/field_notes.h"
 #include "import/record_fields.h"
 #include "import/rule_conversion.h"
 #include "values/length.h"
@@ -18,6 +20,11 @@ namespace {
 namespace record = host::record;
 namespace paraflag = host::paraflag;
 namespace flagsword = host::flagsword;
+
+// Every longhand collectBorders reads.
+constexpr std::array<PropertyId, 8> kBorderLonghands = {
+    prop::BorderLeftStyle, prop::BorderTopStyle, prop::BorderRightStyle, prop::BorderBottomStyle,
+    prop::BorderLeftWidth, prop::BorderTopWidth, prop::BorderRightWidth, prop::BorderBottomWidth};
 
 bool isCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -46,6 +53,7 @@ void convertAlignment(ImportContext& context) {
            static_cast<std::uint16_t>((word & flagsword::FlowMask) |
                                       (alignment << flagsword::AlignmentShift)));
   context.setParaFlags(paraflag::Alignment);
+  context.noteFlags(RecordField::ParaFlags, paraflag::Alignment, "align", {prop::TextAlign});
 }
 
 void convertFlowFlags(ImportContext& context) {
@@ -76,12 +84,22 @@ void convertFlowFlags(ImportContext& context) {
   storeU16(context.fixedPart(), record::ParaFlags,
            static_cast<std::uint16_t>((word & ~flagsword::FlowMask) | flow));
   context.setParaFlags(paraflag::FlowFlags);
+  if (context.observed()) {
+    // The properties that set a bit: the keep and break keywords that did,
+    // and the widow and orphan counts whenever they were given.
+    std::vector<PropertyId> from = {prop::Widows, prop::Orphans};
+    if ((flow & flagsword::KeepTogether) != 0) from.push_back(prop::PageBreakInside);
+    if ((flow & flagsword::KeepWithNext) != 0) from.push_back(prop::PageBreakAfter);
+    if ((flow & flagsword::PageBreakBefore) != 0) from.push_back(prop::PageBreakBefore);
+    context.noteFlags(RecordField::ParaFlags, paraflag::FlowFlags, "flow", from);
+  }
 }
 
 void convertLineSpacing(ImportContext& context) {
   const std::string value = valueOf(context, prop::LineHeight);
   if (value.empty()) return;
   std::uint16_t spacing = 0;
+  double exact = 100;  // what the field would hold without truncation or limits
   if (equalsIgnoringAsciiCase(value, "normal")) {
     spacing = 100;
   } else {
@@ -89,22 +107,29 @@ void convertLineSpacing(ImportContext& context) {
     // a percentage have 15 bits; a negative line height is no spacing.
     const CssLength length = parseLength(value);
     std::int32_t amount;
-    std::uint16_t exact = 0;
+    std::uint16_t exactBit = 0;
     if (isAbsoluteUnit(length.unit)) {
       amount = toTwips(length.number, length.unit);
-      exact = 0x8000;
+      exactBit = 0x8000;
+      if (context.observed()) exact = exactTwips(length.number, length.unit);
     } else if (length.unit == LengthUnit::Em) {
       amount = truncateToInt32(length.number * 100);
+      exact = length.number * 100;
     } else if (length.unit == LengthUnit::Percent) {
       amount = truncateToInt32(length.number);
+      exact = length.number;
     } else {
       return;
     }
     if (amount < 0) return;
-    spacing = static_cast<std::uint16_t>(saturate16(amount, 0, kMaxField16) | exact);
+    spacing = static_cast<std::uint16_t>(saturate16(amount, 0, kMaxField16) | exactBit);
   }
   storeU16(context.fixedPart(), record::LineSpacing, spacing);
   context.setParaFlags(paraflag::LineSpacing);
+  if (context.observed()) {
+    context.noteFlags(RecordField::ParaFlags, paraflag::LineSpacing, "lineSpacing",
+                      {prop::LineHeight}, numberChange(exact, spacing & 0x7FFF));
+  }
 }
 
 void convertTextIndent(ImportContext& context) {
@@ -112,15 +137,22 @@ void convertTextIndent(ImportContext& context) {
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
-    storeU16(context.fixedPart(), record::FirstIndent,
-             saturate16(toTwips(length.number, length.unit)));
+    const std::uint16_t stored = saturate16(toTwips(length.number, length.unit));
+    storeU16(context.fixedPart(), record::FirstIndent, stored);
     context.setParaFlags(paraflag::FirstIndent);
-  } else if (length.unit == LengthUnit::Percent) {
+    if (context.observed()) {
+      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+                        {prop::TextIndent},
+                        twipsChange(length, static_cast<std::int16_t>(stored)));
+    }
+  } else if (length.unit == LengthUnit::Percent || length.unit == LengthUnit::Em) {
+    const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
     context.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
-                                 truncateToInt32(length.number));
-  } else if (length.unit == LengthUnit::Em) {
-    context.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
-                                 truncateToInt32(length.number * 100));
+                                 truncateToInt32(percent));
+    if (context.observed()) {
+      context.noteSubRecord("textIndent", {prop::TextIndent},
+                            numberChange(percent, truncateToInt32(percent)));
+    }
   }
 }
 
@@ -134,6 +166,12 @@ void convertParagraphBorder(ImportContext& context) {
     storeU16(context.fixedPart(), record::Border, low16(borders.mask));
     context.setParaFlags(paraflag::BorderMask);
   }
+  if (context.observed()) {
+    const std::uint32_t bits =
+        paraflag::BorderWidth | (borders.commonWidth != 0 ? paraflag::BorderMask : 0);
+    context.noteFlags(RecordField::ParaFlags, bits, "border", kBorderLonghands,
+                      borders.commonWidth > kMaxField16 ? ValueChange::Clamped : ValueChange::None);
+  }
 }
 
 void convertWhiteSpace(ImportContext& context) {
@@ -145,6 +183,7 @@ void convertWhiteSpace(ImportContext& context) {
     default: return;
   }
   context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::WhiteSpace, code);
+  context.noteSubRecord("whiteSpace", {prop::WhiteSpace});
 }
 
 }  // namespace
@@ -194,16 +233,23 @@ void collectMargins(ImportContext& context) {
   static constexpr std::array<std::uint32_t, 4> kSideWords = {
       host::subrecord::kMarginLeft, host::subrecord::kMarginTop, host::subrecord::kMarginRight,
       host::subrecord::kMarginBottom};
+  const auto change = [&](int side, std::int64_t stored) {
+    return twipsChange(CssLength{numbers[side], units[side], {}}, stored);
+  };
   if (equal) {
     // One sub-record for all sides; paragraph styles need none.
     if (context.tableLike && twips[0] >= 0) {
       context.appendValueSubRecord(host::subrecord::Margin, host::subrecord::kMarginLeft,
                                    twips[0]);
+      if (context.observed()) context.noteSubRecord("margin", kSides, change(0, twips[0]));
     }
   } else {
     for (int side = 0; side < 4; ++side) {
       if (twips[side] >= 0) {
         context.appendValueSubRecord(host::subrecord::Margin, kSideWords[side], twips[side]);
+        if (context.observed()) {
+          context.noteSubRecord("margin", {kSides[side]}, change(side, twips[side]));
+        }
       }
     }
   }
@@ -211,17 +257,23 @@ void collectMargins(ImportContext& context) {
   struct Field {
     std::size_t offset;
     std::uint32_t flag;
+    const char* label;
   };
   static constexpr std::array<Field, 4> kFields = {{
-      {record::LeftIndent, paraflag::LeftIndent},
-      {record::SpaceBefore, paraflag::SpaceBefore},
-      {record::RightIndent, paraflag::RightIndent},
-      {record::SpaceAfter, paraflag::SpaceAfter},
+      {record::LeftIndent, paraflag::LeftIndent, "leftIndent"},
+      {record::SpaceBefore, paraflag::SpaceBefore, "spaceBefore"},
+      {record::RightIndent, paraflag::RightIndent, "rightIndent"},
+      {record::SpaceAfter, paraflag::SpaceAfter, "spaceAfter"},
   }};
   for (int side = 0; side < 4; ++side) {
     if (twips[side] < 0) continue;
-    storeU16(context.fixedPart(), kFields[side].offset, saturate16(twips[side], 0, kMaxField16));
+    const std::uint16_t stored = saturate16(twips[side], 0, kMaxField16);
+    storeU16(context.fixedPart(), kFields[side].offset, stored);
     context.setParaFlags(kFields[side].flag);
+    if (context.observed()) {
+      context.noteFlags(RecordField::ParaFlags, kFields[side].flag, kFields[side].label,
+                        {kSides[side]}, change(side, stored));
+    }
   }
 }
 

@@ -67,9 +67,11 @@ std::uint32_t pageBreakCode(ValueId keyword) {
 void convertPageBreaks(ImportContext& context) {
   if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakBefore))) {
     context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakBefore, code);
+    context.noteSubRecord("pageBreakBefore", {prop::PageBreakBefore});
   }
   if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakAfter))) {
     context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakAfter, code);
+    context.noteSubRecord("pageBreakAfter", {prop::PageBreakAfter});
   }
 }
 
@@ -84,8 +86,10 @@ ValueId keywordOf(const ImportContext& context, PropertyId id) {
   return value.empty() ? 0 : valueIdIgnoringCase(value);
 }
 
-bool hasBoxProperties(const ImportContext& context) {
-  static constexpr std::array<PropertyId, 24> kBoxProperties = {
+namespace {
+
+// The properties that make a rule without "display" a table cell.
+constexpr std::array<PropertyId, 24> kBoxProperties = {
       prop::Border,            prop::BorderTop,         prop::BorderLeft,
       prop::BorderRight,       prop::BorderBottom,      prop::Padding,
       prop::PaddingTop,        prop::PaddingLeft,       prop::PaddingRight,
@@ -94,7 +98,11 @@ bool hasBoxProperties(const ImportContext& context) {
       prop::BorderLeftColor,   prop::BorderLeftStyle,   prop::BorderLeftWidth,
       prop::BorderRightColor,  prop::BorderRightStyle,  prop::BorderRightWidth,
       prop::BorderTopColor,    prop::BorderTopStyle,    prop::BorderTopWidth,
-  };
+};
+
+}  // namespace
+
+bool hasBoxProperties(const ImportContext& context) {
   for (PropertyId id : kBoxProperties) {
     if (!context.merged.value(id).empty()) return true;
   }
@@ -112,6 +120,11 @@ void convertRule(ImportContext& context) {
     const std::uint32_t length =
         cls.tableLike ? host::subrecord::kCellSize : host::subrecord::kHeadSize;
     context.appendSubRecord(length, host::subrecord::Display, cls.code);
+    if (context.merged.has(prop::Display)) {
+      context.noteSubRecord("display", {prop::Display});
+    } else {
+      context.noteSubRecord("display", kBoxProperties);
+    }
   }
   if (!cls.proceed) return;
   storeU16(context.fixedPart(), host::record::Kind, cls.kind);
@@ -125,6 +138,7 @@ void convertRule(ImportContext& context) {
   if (loadU16(context.fixedPart(), host::record::List214) == 0) {
     storeU16(context.fixedPart(), host::record::List214, 1);
     context.setParaFlags(host::paraflag::List214);
+    context.noteFlags(RecordField::ParaFlags, host::paraflag::List214, "list214", {});
   }
 }
 

@@ -103,18 +103,21 @@ CssLength parseLength(std::string_view text) {
   return result;
 }
 
-std::int32_t toTwips(double number, LengthUnit unit) {
-  double twips = 0;
+double exactTwips(double number, LengthUnit unit) {
   switch (unit) {
-    case LengthUnit::Pt: twips = number * 20; break;
-    case LengthUnit::Px: twips = number * 1440 / 96; break;
-    case LengthUnit::Cm: twips = number * 144000 / 254; break;
-    case LengthUnit::Mm: twips = number * 14400 / 254; break;
-    case LengthUnit::Pc: twips = number * 240; break;
-    case LengthUnit::In: twips = number * 365760 / 254; break;
-    case LengthUnit::Keyword: twips = std::pow(1.2, number) * -220; break;
+    case LengthUnit::Pt: return number * 20;
+    case LengthUnit::Px: return number * 1440 / 96;
+    case LengthUnit::Cm: return number * 144000 / 254;
+    case LengthUnit::Mm: return number * 14400 / 254;
+    case LengthUnit::Pc: return number * 240;
+    case LengthUnit::In: return number * 365760 / 254;
+    case LengthUnit::Keyword: return std::pow(1.2, number) * -220;
     default: return 0;
   }
+}
+
+std::int32_t toTwips(double number, LengthUnit unit) {
+  double twips = exactTwips(number, unit);
   // Converting a double outside the int32 range is undefined: clamp first.
   if (!std::isfinite(twips)) return 0;
   twips = std::trunc(twips);

@@ -36,6 +36,8 @@ CssLength parseLength(std::string_view text);
 // Twips (1/1440 inch) of a length, truncated toward zero; em, percent and
 // no unit give 0.  Pixels count at a fixed 96 per inch.
 std::int32_t toTwips(double number, LengthUnit unit);
+// The twips before truncation (0 for em, percent and no unit).
+double exactTwips(double number, LengthUnit unit);
 
 // True for pt, px, cm, mm, pc and in: the units toTwips converts.
 inline bool isAbsoluteUnit(LengthUnit unit) {

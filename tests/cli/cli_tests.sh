@@ -287,6 +287,107 @@ case_roundtrip_corpus() {
   done
 }
 
+# ---- report ---------------------------------------------------------------------
+
+# The report names its input as given: the sheets are copied here so that
+# the golden files hold no path.
+case_report_examples_table() {
+  local sheet
+  for sheet in report letter tables; do
+    cp "$EX/$sheet.css" .
+    run 0 report "$sheet.css"
+    golden "report_$sheet.txt"
+  done
+}
+
+case_report_reasons() {
+  cp "$DATA/report_reasons.css" .
+  run 0 report report_reasons.css
+  golden report_reasons.txt
+  run 0 report report_reasons.css --format json
+  golden report_reasons.json
+  run 0 report report_reasons.css --only dropped
+  golden report_reasons_dropped.txt
+}
+
+case_report_json() {
+  cp "$EX/report.css" .
+  run 0 report report.css --format json
+  golden report_report.json
+  # Versioned, and the summary adds up.
+  python3 - out <<'PY' || fail "the JSON report does not hold together"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["schema"] == "cssfilter-report" and doc["version"] == 1
+d = doc["summary"]["declarations"]
+assert d["stored"] + d["changed"] + d["dropped"] == d["total"]
+assert sum(len(r.get("declarations", [])) for r in doc["rules"]) == d["total"]
+PY
+}
+
+# -: standard input; -o through the output helper; --only dropped keeps the
+# summary whole.
+case_report_streams_and_filter() {
+  cp "$EX/report.css" .
+  "$BIN" report - <report.css >stdin.txt 2>err || fail "report from standard input failed"
+  run 0 report report.css
+  cp out file.txt
+  diff <(sed 's/standard input/report.css/' stdin.txt) file.txt >/dev/null || fail "standard input gave another report"
+  head -1 stdin.txt | grep -q '^standard input$' || fail "standard input is not named [$(head -1 stdin.txt)]"
+  run 0 report report.css -o written.txt
+  stdout_empty
+  same written.txt file.txt
+  run 0 report report.css --only dropped
+  lacks out "stored:"
+  contains out "dropped: value refused by the check"
+  diff <(sed -n '/^summary of/,$p' out) <(sed -n '/^summary of/,$p' file.txt) >/dev/null ||
+    fail "--only dropped changed the summary"
+}
+
+# The summary of import and roundtrip goes to standard error; standard
+# output stays what it was.
+case_import_and_roundtrip_summary() {
+  run 0 import "$EX/report.css"
+  cp out plain.txt
+  [ ! -s err ] || fail "import printed on standard error without --summary"
+  run 0 report "$EX/report.css"
+  sed -n '/^summary of/,$p' out >summary.txt
+  run 0 import "$EX/report.css" --summary
+  same out plain.txt
+  same err summary.txt
+  run 0 roundtrip "$EX/report.css"
+  cp out plain.css
+  run 0 roundtrip "$EX/report.css" --summary
+  same out plain.css
+  same err summary.txt
+}
+
+case_report_corpus() {
+  local corpus=${CSSFILTER_CORPUS:-$SRC/../shared/corpus}
+  if ! ls "$corpus"/*.css >/dev/null 2>&1; then
+    echo "skipped: no corpus at $corpus (set CSSFILTER_CORPUS)"
+    exit 77
+  fi
+  local sheet
+  for sheet in "$corpus"/*.css; do
+    run 0 report "$sheet" --format json
+    contains out '"schema": "cssfilter-report"'
+  done
+}
+
+case_report_errors() {
+  run 1 report missing.css
+  stderr_is "cssfilter: missing.css: cannot open: No such file or directory"
+  printf '/* nothing */\n' >empty.css
+  run 1 report empty.css
+  stderr_is "cssfilter: empty.css: holds no rules, only blanks and comments"
+  printf '@media print { p { color: red } }\n' >print.css
+  run 1 report print.css
+  stderr_is "cssfilter: print.css: import failed: conversion failed (9): the sheet holds no rule the filter could read"
+  run 2 report "$EX/report.css" --only stored
+  stderr_starts "cssfilter: --only: "
+}
+
 # ---- files: "-", -o on every command, what a target may be ------------------------
 
 # "-" is standard input and standard output; -o writes what the command
@@ -530,8 +631,8 @@ case_info() {
 
 case_help_and_version() {
   run 0 --help
-  for c in import export dump roundtrip info; do contains out "$c"; done
-  for c in import export dump roundtrip info; do
+  for c in import export dump roundtrip report info; do contains out "$c"; done
+  for c in import export dump roundtrip report info; do
     run 0 $c --help
     contains out "Usage:"
   done

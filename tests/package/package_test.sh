@@ -59,11 +59,11 @@ CMAKE
   cmake --build "$work/consumer/build" >>"$work/consumer.log"
   expect_versions "$("$work/consumer/build/hello")"
 
-  # The installed tool finds the installed library, not the build's.
-  readelf -d "$prefix/bin/cssfilter" | grep -q 'R.*PATH.*\$ORIGIN/\.\./' || fail "the tool has no \$ORIGIN run path"
+  # The installed tool carries the library's objects (its report runs the
+  # import in-process), so it needs no library at run time.
   [ "$("$prefix/bin/cssfilter" --version)" = "cssfilter $version" ] || fail "installed tool: $("$prefix/bin/cssfilter" --version)"
-  LD_DEBUG=libs "$prefix/bin/cssfilter" info 2>&1 >/dev/null | grep 'calling init:.*libcssfilter' | grep -q "$prefix" ||
-    fail "the installed tool did not load the installed library"
+  ! readelf -d "$prefix/bin/cssfilter" | grep -q 'NEEDED.*libcssfilter' || fail "the installed tool needs libcssfilter.so"
+  "$prefix/bin/cssfilter" info >/dev/null || fail "the installed tool does not run"
   # The completion defines itself; the manual page is roff.
   bash -c "source '$prefix/share/bash-completion/completions/cssfilter' && complete -p cssfilter" | grep -q _cssfilter ||
     fail "the bash completion does not register"

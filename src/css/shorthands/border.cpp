@@ -1,5 +1,6 @@
 #include <string>
 
+#include "css/import_diagnostics.h"
 #include "css/property_dispatch.h"
 #include "css/shorthands/shorthands.h"
 #include "css/value_check.h"
@@ -57,6 +58,8 @@ void border(LonghandSink& list, std::string_view value) {
       colors.push_back(std::move(colour));  // trimmed, a name lowered
     } else if (const int px = borderWidthPixels(word); px != 0) {
       widths.push_back(pixels(px));
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
     }
   }
   distributeSides(list, widths, kWidths);
@@ -74,6 +77,8 @@ void borderSide(LonghandSink& list, std::string_view value, Side side) {
       addDeclaration(list, sideOf(kStyles, side), std::move(word));
     } else if (std::string colour = word; isColorValue(colour)) {
       addDeclaration(list, sideOf(kColors, side), std::move(colour));
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
     }
   }
 }

@@ -1,3 +1,4 @@
+#include "css/import_diagnostics.h"
 #include "css/property_dispatch.h"
 #include "css/shorthands/shorthands.h"
 
@@ -31,7 +32,11 @@ void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
       addDeclaration(list, longhands.left, values[3]);
       break;
     default:
-      break;  // none, or more than four: the whole group is dropped
+      // None, or more than four: the whole group is dropped.
+      if (list.diagnostics != nullptr && !values.empty()) {
+        list.diagnostics->shorthandPartDropped("more than four values");
+      }
+      break;
   }
 }
 

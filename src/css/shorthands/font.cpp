@@ -1,5 +1,6 @@
 #include <string>
 
+#include "css/import_diagnostics.h"
 #include "css/properties.h"
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
@@ -30,7 +31,11 @@ void fontFamily(LonghandSink& list, std::string_view value) {
 
   std::string name(value.substr(start, end - start));
   trimRight(name);
-  if (!name.empty()) addDeclaration(list, prop::FontFamily, std::move(name));
+  if (name.empty()) return;
+  if (list.diagnostics != nullptr && findUnescaped(value, ',', end) != std::string_view::npos) {
+    list.diagnostics->valueChanged(ValueChange::FirstFamilyKept);
+  }
+  addDeclaration(list, prop::FontFamily, std::move(name));
 }
 
 namespace {
@@ -84,6 +89,8 @@ void font(LonghandSink& list, std::string_view value) {
       // Size keywords ("small", "large", ...) land here too.
       fontFamily(list, familyCandidate(value, pos, word));
       familyFound = true;
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
     }
 
     pos = space + 1;

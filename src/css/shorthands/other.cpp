@@ -1,5 +1,6 @@
 #include <string>
 
+#include "css/import_diagnostics.h"
 #include "css/properties.h"
 #include "css/property_dispatch.h"
 #include "css/shorthands/shorthands.h"
@@ -14,6 +15,8 @@ void textDecoration(LonghandSink& list, std::string_view value) {
     if (k == kw::LineThrough || k == kw::Underline || k == kw::None) {
       result += word;
       result += ' ';
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
     }
   }
   // addDeclaration removes the trailing space.
@@ -30,13 +33,19 @@ void listStyle(LonghandSink& list, std::string_view value) {
     } else if (word.compare(0, 4, "url(") == 0) {
       // Offered, though the value check keeps no list-style-image.
       addDeclaration(list, prop::ListStyleImage, std::move(word));
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
     }
   }
 }
 
 void background(LonghandSink& list, std::string_view value) {
   for (std::string& word : splitValue(value)) {
-    if (isColorValue(word)) addDeclaration(list, prop::BackgroundColor, std::move(word));
+    if (isColorValue(word)) {
+      addDeclaration(list, prop::BackgroundColor, std::move(word));
+    } else if (list.diagnostics != nullptr) {
+      list.diagnostics->shorthandPartDropped(word);
+    }
   }
 }
 

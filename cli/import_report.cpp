@@ -1,0 +1,883 @@
+#include "import_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string_view>
+
+#include "block_format.h"
+#include "css/properties.h"
+#include "css/value_check.h"
+#include "refused_names.h"
+#include "text_codec.h"
+
+namespace cssfilter_cli {
+namespace {
+
+using cssfilter::ImportDiagnostics;
+using cssfilter::PassedOver;
+using cssfilter::PropertyId;
+using cssfilter::RecordField;
+using cssfilter::ValueChange;
+
+std::string propertyName(PropertyId id) {
+  const char *name = cssfilter::propertyNameFromId(id);
+  return name ? name : "property " + std::to_string(id);
+}
+
+const char *changeKey(ValueChange change) {
+  switch (change) {
+    case ValueChange::None: return "";
+    case ValueChange::Clamped: return "clamped";
+    case ValueChange::Rounded: return "rounded";
+    case ValueChange::Truncated: return "truncated";
+    case ValueChange::FirstFamilyKept: return "first-family-kept";
+    case ValueChange::GenericMapped: return "generic-family-mapped";
+  }
+  return "";
+}
+
+// Whitespace runs shrunk to one space, ends trimmed.
+std::string shrunk(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+// The import's own observer: keeps what it is told, in the import's terms
+// (longhand numbers, selector ids, record numbers), for build() to turn into
+// the report.
+class Collector final : public ImportDiagnostics {
+ public:
+  // ---- what the parse says ----
+  void textStarted(std::string_view text) override {
+    text_.assign(text);
+    lineStarts_.assign(1, 0);
+    for (std::size_t i = 0; i < text_.size(); ++i)
+      if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+  }
+  void passedOver(PassedOver what, std::size_t begin, std::size_t end) override {
+    // The scan may start a piece at the blanks after a comment.
+    end = std::min(end, text_.size());
+    while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+    RuleReport piece;
+    switch (what) {
+      case PassedOver::StrayText: piece.kind = PieceKind::StrayText; break;
+      case PassedOver::AtRuleStatement: piece.kind = PieceKind::AtStatement; break;
+      case PassedOver::AtRuleBlock: piece.kind = PieceKind::AtRule; break;
+      case PassedOver::UnfinishedPrelude: piece.kind = PieceKind::UnfinishedPrelude; break;
+      case PassedOver::BodyWithoutSelector: piece.kind = PieceKind::BodyWithoutSelector; break;
+    }
+    place(piece, begin, end);
+    std::string_view text = std::string_view(text_).substr(std::min(begin, text_.size()));
+    text = text.substr(0, std::min(end - std::min(end, begin), text.size()));
+    if (piece.kind == PieceKind::AtRule) text = text.substr(0, text.find('{'));
+    std::string words = shrunk(text);
+    if (words.size() > 60) words = words.substr(0, 57) + "...";
+    piece.text = ansiToUtf8(words);
+    rules_.push_back(std::move(piece));
+    states_.emplace_back();
+  }
+  void ruleStarted(std::string_view prelude, std::size_t offset) override {
+    RuleReport rule;
+    rule.kind = PieceKind::Rule;
+    place(rule, offset, offset + prelude.size());
+    rule.text = ansiToUtf8(shrunk(prelude));
+    rules_.push_back(std::move(rule));
+    states_.emplace_back();
+  }
+  void selectorNamed(std::string_view name) override {
+    SelectorReport s;
+    s.name = ansiToUtf8(name);
+    rules_.back().selectors.push_back(std::move(s));
+  }
+  void bodyStarted(std::string_view body, const cssfilter::TokenSourceMap &map) override {
+    map_ = &map;
+    bodySize_ = body.size();
+  }
+  void declarationCut(std::string_view name, std::string_view value, std::size_t bodyBegin,
+                      std::size_t bodyEnd, bool bytesRemoved) override {
+    const std::size_t begin = map_->textOffset(bodyBegin);
+    const std::size_t end =
+        bodyEnd < bodySize_ ? map_->textOffset(bodyEnd) : map_->textOffset(bodySize_ - 1) + 1;
+    DeclarationReport d;
+    auto [line, column] = lineColumn(begin);
+    d.line = line;
+    d.column = column;
+    d.property = ansiToUtf8(name);
+    std::string_view written = std::string_view(text_).substr(begin, end > begin ? end - begin : 0);
+    const std::size_t colon = written.find(':');
+    written = colon == std::string_view::npos ? std::string_view() : written.substr(colon + 1);
+    d.value = ansiToUtf8(shrunk(written));
+    d.read = ansiToUtf8(value);
+    d.bytesRemoved = bytesRemoved;
+    rules_.back().declarations.push_back(std::move(d));
+    states_.back().emplace_back();
+  }
+  void unknownProperty() override { current().unknown = true; }
+  void valueRefused(PropertyId id, std::string_view value) override {
+    current().refused.emplace_back(id, ansiToUtf8(value));
+  }
+  void shorthandPartDropped(std::string_view part) override {
+    current().parts.push_back(ansiToUtf8(part));
+  }
+  void valueChanged(ValueChange change) override { current().changes.push_back(change); }
+  void longhandKept(PropertyId id, std::string_view value, std::uint32_t index) override {
+    if (longhands_.size() <= index) longhands_.resize(index + 1);
+    longhands_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
+    current().longhands.push_back(index);
+  }
+  void selectorAdded(std::uint32_t id) override {
+    ruleSelectorIds_[rules_.size() - 1].push_back(id);
+    firstRule_.emplace(id, rules_.size() - 1);
+  }
+  void ruleEnded(bool kept) override {
+    map_ = nullptr;
+    RuleReport &rule = rules_.back();
+    if (!kept) rule.noRecord = "empty body";
+  }
+
+  // ---- what the record assembly says ----
+  void recordStarted(std::uint32_t selector, std::uint32_t record) override {
+    current_ = Record{};
+    current_.selector = selector;
+    current_.number = record + 1;
+    selectorRecord_[selector] = record + 1;
+  }
+  void recordRefused(std::uint32_t selector, NoRecord why) override {
+    selectorRefused_[selector] = why == NoRecord::Duplicate ? "duplicate" : "unusable-name";
+  }
+  void longhandMerged(std::uint32_t index) override {
+    const PropertyId id = longhands_[index].id;
+    auto [at, added] = current_.winners.emplace(id, index);
+    if (!added) {
+      outcomes_[{at->second, current_.number}] = {Outcome::Overridden, index, "", {}};
+      at->second = index;
+    }
+  }
+  void fieldStored(const RecordField &field, std::string_view label,
+                   std::span<const PropertyId> from, ValueChange change) override {
+    Note note{field, std::string(label), {}, change};
+    for (PropertyId id : from) {
+      auto winner = current_.winners.find(id);
+      if (winner != current_.winners.end()) note.longhands.push_back(winner->second);
+    }
+    for (Note &earlier : current_.notes) {
+      if (earlier.label != note.label) continue;
+      if (field.kind == RecordField::SubRecord &&
+          (earlier.where.kind != RecordField::SubRecord || earlier.where.index != field.index))
+        continue;
+      if (field.kind != RecordField::SubRecord && earlier.where.kind == RecordField::SubRecord)
+        continue;
+      for (std::uint32_t l : earlier.longhands) current_.writtenOver.push_back({l, note.label, note.longhands});
+      earlier = std::move(note);
+      return;
+    }
+    current_.notes.push_back(std::move(note));
+  }
+  void recordEnded() override {
+    std::set<std::uint32_t> stored;
+    for (std::size_t k = 0; k < current_.notes.size(); ++k)
+      for (std::uint32_t l : current_.notes[k].longhands) {
+        Outcome &o = outcomes_[{l, current_.number}];
+        if (!stored.count(l)) o = {Outcome::Stored, 0, "", {}};
+        stored.insert(l);
+        o.notes.push_back(k);
+      }
+    for (const Over &w : current_.writtenOver) {
+      std::string by;
+      for (std::uint32_t l : w.by) appendJoined(by, ", ", propertyName(longhands_[l].id));
+      if (stored.count(w.longhand)) {
+        // Another of its fields holds it still.
+        if (outcomes_[{w.longhand, current_.number}].kind == Outcome::Stored)
+          partlyWrittenOver_[{w.longhand, current_.number}] = w.label + (by.empty() ? "" : " from " + by);
+        continue;
+      }
+      outcomes_[{w.longhand, current_.number}] = {Outcome::WrittenOver, w.by.empty() ? 0 : w.by.front(),
+                                                  w.label + (by.empty() ? "" : " from " + by), {}};
+      stored.insert(w.longhand);
+    }
+    for (auto [id, l] : current_.winners)
+      if (!stored.count(l)) outcomes_[{l, current_.number}] = {Outcome::Unmapped, 0, "", {}};
+    records_.push_back(std::move(current_));
+  }
+
+  ImportReport build(const std::string &file, Bytes block);
+
+ private:
+  struct DeclState {
+    bool unknown = false;
+    std::vector<std::pair<PropertyId, std::string>> refused;
+    std::vector<std::string> parts;
+    std::vector<ValueChange> changes;
+    std::vector<std::uint32_t> longhands;
+  };
+  struct Longhand {
+    std::size_t rule = 0, declaration = 0;
+    PropertyId id = 0;
+  };
+  struct Note {
+    RecordField where;
+    std::string label;
+    std::vector<std::uint32_t> longhands;
+    ValueChange change;
+  };
+  struct Over {
+    std::uint32_t longhand;
+    std::string label;
+    std::vector<std::uint32_t> by;
+  };
+  struct Record {
+    std::uint32_t selector = 0;
+    std::size_t number = 0;
+    std::map<PropertyId, std::uint32_t> winners;
+    std::vector<Note> notes;
+    std::vector<Over> writtenOver;
+  };
+  struct Outcome {
+    enum Kind { Stored, Overridden, WrittenOver, Unmapped } kind = Unmapped;
+    std::uint32_t by = 0;  // Overridden: the longhand that won
+    std::string detail;
+    std::vector<std::size_t> notes;  // Stored: the record's notes that name it
+  };
+
+  DeclState &current() { return states_.back().back(); }
+  std::pair<std::size_t, std::size_t> lineColumn(std::size_t offset) const {
+    auto at = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    const std::size_t line = static_cast<std::size_t>(at - lineStarts_.begin());
+    return {line, offset - lineStarts_[line - 1] + 1};
+  }
+  void place(RuleReport &piece, std::size_t begin, std::size_t end) const {
+    auto [line, column] = lineColumn(begin);
+    piece.line = line;
+    piece.column = column;
+    piece.endLine = lineColumn(end > begin ? end - 1 : begin).first;
+  }
+  void resolve(DeclarationReport &d, const DeclState &state, const std::vector<std::size_t> &records,
+               const std::string &ruleNoRecord);
+  std::string fieldValue(const DecodedRecord &record, const Note &note) const;
+
+  std::string text_;
+  std::vector<std::size_t> lineStarts_{0};
+  const cssfilter::TokenSourceMap *map_ = nullptr;
+  std::size_t bodySize_ = 0;
+  std::vector<RuleReport> rules_;
+  std::vector<std::vector<DeclState>> states_;
+  std::vector<Longhand> longhands_;
+  std::map<std::size_t, std::vector<std::uint32_t>> ruleSelectorIds_;
+  std::map<std::uint32_t, std::size_t> firstRule_;
+  std::map<std::uint32_t, std::size_t> selectorRecord_;
+  std::map<std::uint32_t, std::string> selectorRefused_;
+  Record current_;
+  std::vector<Record> records_;
+  std::map<std::pair<std::uint32_t, std::size_t>, Outcome> outcomes_;
+  std::vector<std::vector<std::string>> noteValues_;  // by record, by note
+  std::map<std::pair<std::uint32_t, std::size_t>, std::string> partlyWrittenOver_;
+};
+
+// The dump's text for the field a note names.
+std::string Collector::fieldValue(const DecodedRecord &record, const Note &note) const {
+  auto fieldText = [&](const std::vector<Field> &fields, std::string_view key) -> std::string {
+    for (const Field &f : fields)
+      if (f.key == key) return f.text;
+    return "";
+  };
+  if (note.where.kind != RecordField::SubRecord) {
+    if (note.label == "flow") {
+      std::string text;
+      for (const Field &f : record.fields) {
+        if (f.quiet) continue;
+        if (f.key == "keepTogether" || f.key == "keepWithNext" || f.key == "pageBreakBefore" ||
+            f.key == "widowControl")
+          appendJoined(text, ", ", f.key + " " + f.text);
+      }
+      return text;
+    }
+    if (note.label == "list214") return "1";
+    if (note.label == "bold") {
+      std::string text = fieldText(record.fields, "bold");
+      return text.empty() ? fieldText(record.fields, "fontWeight") : text;
+    }
+    return fieldText(record.fields, note.label);
+  }
+  if (note.where.index >= record.subRecords.size()) return "";
+  const DecodedSubRecord &sub = record.subRecords[note.where.index];
+  if (note.label.starts_with("cell.")) {
+    const std::string part = note.label.substr(5) + "=";
+    std::string cell = fieldText(sub.fields, "cell");
+    std::size_t at = cell.find(" " + part);
+    if (at == std::string::npos) return "";
+    at += 1 + part.size();
+    return cell.substr(at, cell.find(' ', at) - at);
+  }
+  std::string text;
+  for (const Field &f : sub.fields)
+    if (f.key != "code" && f.key != "cell") appendJoined(text, " ", f.text);
+  return text;
+}
+
+void Collector::resolve(DeclarationReport &d, const DeclState &state,
+                        const std::vector<std::size_t> &records, const std::string &ruleNoRecord) {
+  for (ValueChange c : state.changes) d.changes.push_back(changeKey(c));
+  if (state.unknown) {
+    d.reason = DropReason::UnknownProperty;
+    return;
+  }
+  std::string refusedWords;
+  for (const auto &[id, value] : state.refused)
+    appendJoined(refusedWords, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
+                                         cssfilter::acceptedValues(id) + ")");
+  std::string partWords;
+  for (const std::string &p : state.parts) appendJoined(partWords, ", ", "\"" + p + "\"");
+
+  if (state.longhands.empty()) {
+    if (!state.refused.empty()) {
+      d.reason = d.bytesRemoved ? DropReason::CharactersRemoved : DropReason::ValueRefused;
+      d.detail = refusedWords;
+      if (!partWords.empty()) d.detail += "; no part took " + partWords;
+    } else {
+      d.reason = DropReason::ShorthandPartRefused;
+      d.detail = partWords.empty() ? "nothing to keep" : "no part took " + partWords;
+    }
+    return;
+  }
+  if (records.empty()) {
+    d.reason = DropReason::NoRecord;
+    d.detail = ruleNoRecord;
+    return;
+  }
+
+  bool anyStored = false;
+  std::set<std::uint32_t> storedLonghands;
+  std::optional<Outcome> firstOther;
+  std::optional<Outcome> firstOverride;
+  for (std::uint32_t l : state.longhands)
+    for (std::size_t r : records) {
+      auto at = outcomes_.find({l, r});
+      if (at == outcomes_.end()) continue;
+      const Outcome &o = at->second;
+      if (o.kind == Outcome::Stored) {
+        anyStored = true;
+        for (std::size_t k : o.notes) {
+          const std::string longhand = propertyName(longhands_[l].id);
+          auto same = std::find_if(d.stored.begin(), d.stored.end(), [&](const StoredEntry &e) {
+            return e.record == r && e.note == k;
+          });
+          if (same != d.stored.end()) {
+            appendJoined(same->longhand, ", ", longhand);
+            continue;
+          }
+          const Note &n = records_[r - 1].notes[k];
+          StoredEntry e;
+          e.record = r;
+          e.field = n.label;
+          e.value = noteValues_[r - 1][k];
+          e.longhand = longhand;
+          e.change = changeKey(n.change);
+          e.note = k;
+          d.stored.push_back(std::move(e));
+        }
+        storedLonghands.insert(l);
+        if (auto over = partlyWrittenOver_.find({l, r}); over != partlyWrittenOver_.end()) {
+          std::string note = "written again: " + over->second;
+          if (std::find(d.notes.begin(), d.notes.end(), note) == d.notes.end()) d.notes.push_back(note);
+        }
+      } else if (o.kind == Outcome::Overridden) {
+        if (!firstOverride) firstOverride = o;
+      } else if (!firstOther) {
+        firstOther = o;
+      }
+    }
+  if (anyStored) {
+    for (const StoredEntry &e : d.stored)
+      if (!e.change.empty() && std::find(d.changes.begin(), d.changes.end(), e.change) == d.changes.end())
+        d.changes.push_back(e.change);
+    if (d.bytesRemoved) d.changes.push_back("characters-removed");
+    d.fate = d.changes.empty() ? Fate::Stored : Fate::Changed;
+    if (!refusedWords.empty()) d.notes.push_back("refused: " + refusedWords);
+    if (!partWords.empty()) d.notes.push_back("no part took " + partWords);
+    std::string idle;
+    for (std::uint32_t l : state.longhands)
+      if (!storedLonghands.count(l)) appendJoined(idle, ", ", propertyName(longhands_[l].id));
+    if (!idle.empty()) d.notes.push_back("set nothing: " + idle);
+    return;
+  }
+  if (firstOther) {
+    if (firstOther->kind == Outcome::WrittenOver) {
+      d.reason = DropReason::WrittenOver;
+      d.detail = firstOther->detail;
+    } else {
+      d.reason = DropReason::NotMapped;
+    }
+  } else if (firstOverride) {
+    d.reason = DropReason::Overridden;
+    const Longhand &by = longhands_[firstOverride->by];
+    const DeclarationReport &winner = rules_[by.rule].declarations[by.declaration];
+    d.detail = "by line " + std::to_string(winner.line) + " (" + winner.property + ")";
+  } else {
+    d.reason = DropReason::NotMapped;
+  }
+  d.changes.clear();
+}
+
+ImportReport Collector::build(const std::string &file, Bytes block) {
+  ImportReport report;
+  report.file = file;
+  DecodedBlock decoded = decodeStyleBlock(block);
+
+  // Records, with the values dump shows.
+  for (const Record &rec : records_) {
+    RecordReport out;
+    out.number = rec.number;
+    out.selector = rec.selector;
+    const DecodedRecord *decodedRecord =
+        rec.number <= decoded.records.size() ? &decoded.records[rec.number - 1] : nullptr;
+    if (decodedRecord) {
+      out.name = decodedRecord->name;
+      const char *kind = kindWord(decodedRecord->kind);
+      out.kind = kind ? kind : "kind " + std::to_string(decodedRecord->kind);
+      if (decodedRecord->kind == host::record::kParagraphStyle ||
+          decodedRecord->kind == host::record::kCharacterStyle)
+        out.exportRefuses = firstRefusedCharacter(out.name);
+    }
+    noteValues_.resize(rec.number);
+    for (const Note &n : rec.notes) {
+      ReportField f;
+      f.where = n.where;
+      f.label = n.label;
+      f.change = changeKey(n.change);
+      if (decodedRecord) f.value = fieldValue(*decodedRecord, n);
+      noteValues_[rec.number - 1].push_back(f.value);
+      for (std::uint32_t l : n.longhands)
+        f.from.push_back({longhands_[l].rule, longhands_[l].declaration, propertyName(longhands_[l].id)});
+      out.formatting = out.formatting || !f.from.empty();
+      out.fields.push_back(std::move(f));
+    }
+    report.records.push_back(std::move(out));
+  }
+
+  // Rules: selectors, then declarations.
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    RuleReport &rule = rules_[i];
+    std::vector<std::size_t> records;
+    auto ids = ruleSelectorIds_.find(i);
+    if (rule.kind == PieceKind::Rule && ids != ruleSelectorIds_.end()) {
+      for (std::size_t k = 0; k < rule.selectors.size() && k < ids->second.size(); ++k) {
+        SelectorReport &s = rule.selectors[k];
+        const std::uint32_t id = ids->second[k];
+        auto refused = selectorRefused_.find(id);
+        auto record = selectorRecord_.find(id);
+        if (refused != selectorRefused_.end()) {
+          s.status = refused->second;
+        } else if (record != selectorRecord_.end()) {
+          s.record = record->second;
+          if (std::find(records.begin(), records.end(), record->second) == records.end())
+            records.push_back(record->second);
+          const std::size_t first = firstRule_[id];
+          if (first == i) {
+            s.status = "new";
+          } else {
+            s.status = "earlier";
+            s.earlierLine = rules_[first].line;
+          }
+        }
+      }
+    }
+    if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
+      rule.noRecord = "no selector";
+    for (std::size_t k = 0; k < rule.declarations.size(); ++k)
+      resolve(rule.declarations[k], states_[i][k], records, rule.noRecord);
+  }
+  report.rules = std::move(rules_);
+  report.block = std::move(block);
+
+  // The summary.
+  ReportSummary &s = report.summary;
+  std::map<std::string, std::size_t> droppedProperties;
+  for (const RuleReport &rule : report.rules) {
+    switch (rule.kind) {
+      case PieceKind::Rule: ++s.rules; break;
+      case PieceKind::AtRule: ++s.atRules; break;
+      case PieceKind::AtStatement: ++s.atStatements; break;
+      case PieceKind::StrayText: ++s.strayTexts; break;
+      case PieceKind::UnfinishedPrelude: ++s.unfinished; break;
+      case PieceKind::BodyWithoutSelector: ++s.bodiesWithoutSelector; break;
+    }
+    if (rule.kind == PieceKind::Rule && !rule.noRecord.empty()) ++s.rulesWithoutRecord;
+    for (const SelectorReport &sel : rule.selectors) {
+      ++s.selectors;
+      if (sel.status == "earlier") ++s.selectorsOfEarlierRecords;
+      if (sel.status == "duplicate") ++s.duplicateSelectors;
+      if (sel.status == "unusable-name") ++s.unusableSelectors;
+    }
+    for (const DeclarationReport &d : rule.declarations) {
+      ++s.declarations;
+      switch (d.fate) {
+        case Fate::Stored: ++s.stored; break;
+        case Fate::Changed:
+          ++s.changed;
+          for (const std::string &c : d.changes) ++s.changes[c];
+          break;
+        case Fate::Dropped:
+          ++s.dropped;
+          ++s.droppedBy[d.reason];
+          ++droppedProperties[d.property];
+          break;
+      }
+    }
+  }
+  s.records = report.records.size();
+  for (const RecordReport &r : report.records) {
+    if (r.formatting) ++s.recordsWithFormatting;
+    if (r.exportRefuses) ++s.recordsExportRefuses;
+  }
+  s.topDropped.assign(droppedProperties.begin(), droppedProperties.end());
+  std::stable_sort(s.topDropped.begin(), s.topDropped.end(),
+                   [](const auto &a, const auto &b) { return a.second > b.second; });
+  if (s.topDropped.size() > 10) s.topDropped.resize(10);
+  return report;
+}
+
+const char *fateKey(Fate fate) {
+  switch (fate) {
+    case Fate::Stored: return "stored";
+    case Fate::Changed: return "changed";
+    case Fate::Dropped: return "dropped";
+  }
+  return "";
+}
+
+std::string percentOf(std::size_t part, std::size_t whole) {
+  if (whole == 0) return "0%";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return buf;
+}
+
+std::string storedText(const DeclarationReport &d, bool severalRecords) {
+  std::string text;
+  for (const StoredEntry &e : d.stored) {
+    std::string piece;
+    if (severalRecords) piece += "record " + std::to_string(e.record) + " ";
+    piece += e.field;
+    if (!e.value.empty()) piece += " " + e.value;
+    if (e.longhand != d.property) piece += " (" + e.longhand + ")";
+    appendJoined(text, "; ", piece);
+  }
+  return text;
+}
+
+std::string droppedText(const DeclarationReport &d) {
+  std::string text = reasonWords(d.reason);
+  if (!d.detail.empty()) text += ": " + d.detail;
+  return text;
+}
+
+}  // namespace
+
+const char *reasonKey(DropReason reason) {
+  switch (reason) {
+    case DropReason::None: return "";
+    case DropReason::UnknownProperty: return "unknown-property";
+    case DropReason::ValueRefused: return "value-refused";
+    case DropReason::CharactersRemoved: return "characters-removed";
+    case DropReason::ShorthandPartRefused: return "shorthand-part-refused";
+    case DropReason::NotMapped: return "not-mapped";
+    case DropReason::Overridden: return "overridden";
+    case DropReason::WrittenOver: return "written-over";
+    case DropReason::NoRecord: return "no-record";
+  }
+  return "";
+}
+
+const char *reasonWords(DropReason reason) {
+  switch (reason) {
+    case DropReason::None: return "";
+    case DropReason::UnknownProperty: return "property outside the vocabulary";
+    case DropReason::ValueRefused: return "value refused by the check";
+    case DropReason::CharactersRemoved: return "characters removed from the value, then refused";
+    case DropReason::ShorthandPartRefused: return "every shorthand part refused";
+    case DropReason::NotMapped: return "accepted, but read by no mapping";
+    case DropReason::Overridden: return "overridden by a later declaration";
+    case DropReason::WrittenOver: return "its field was written again";
+    case DropReason::NoRecord: return "the rule makes no record";
+  }
+  return "";
+}
+
+const char *pieceKey(PieceKind kind) {
+  switch (kind) {
+    case PieceKind::Rule: return "rule";
+    case PieceKind::AtRule: return "at-rule";
+    case PieceKind::AtStatement: return "at-rule-statement";
+    case PieceKind::StrayText: return "stray-text";
+    case PieceKind::UnfinishedPrelude: return "unfinished-prelude";
+    case PieceKind::BodyWithoutSelector: return "body-without-selector";
+  }
+  return "";
+}
+
+ImportReport reportImport(const std::string &file, const Bytes &text) {
+  Collector collector;
+  Bytes block = runImport(text, &collector);
+  return collector.build(file, std::move(block));
+}
+
+namespace {
+
+// "1 stray text", "2 stray texts".
+std::string count(std::size_t n, const std::string &thing, const std::string &things = "") {
+  return std::to_string(n) + " " + (n == 1 ? thing : things.empty() ? thing + "s" : things);
+}
+
+}  // namespace
+
+std::string summaryText(const ImportReport &report) {
+  const ReportSummary &s = report.summary;
+  std::string out;
+  out += "summary of " + report.file + "\n";
+  out += "  rules: " + count(s.rules, "style rule") + " (" + std::to_string(s.rulesWithoutRecord) +
+         " without a record)";
+  std::string passed;
+  if (s.atRules) appendJoined(passed, ", ", count(s.atRules, "at-rule block"));
+  if (s.atStatements) appendJoined(passed, ", ", count(s.atStatements, "at-rule statement"));
+  if (s.strayTexts) appendJoined(passed, ", ", count(s.strayTexts, "stray text"));
+  if (s.bodiesWithoutSelector)
+    appendJoined(passed, ", ", count(s.bodiesWithoutSelector, "block without a selector", "blocks without a selector"));
+  if (s.unfinished) appendJoined(passed, ", ", "an unfinished prelude");
+  if (!passed.empty()) out += "; passed over: " + passed;
+  out += "\n";
+  out += "  selectors: " + std::to_string(s.selectors) + " -> records: " + std::to_string(s.records) +
+         " (" + std::to_string(s.recordsWithFormatting) + " with formatting, " +
+         std::to_string(s.records - s.recordsWithFormatting) + " without)";
+  if (s.selectorsOfEarlierRecords)
+    out += "; " + count(s.selectorsOfEarlierRecords, "selector adds", "selectors add") + " to an earlier record";
+  if (s.duplicateSelectors) out += "; " + count(s.duplicateSelectors, "duplicate");
+  if (s.unusableSelectors) out += "; " + count(s.unusableSelectors, "unusable name");
+  if (s.recordsExportRefuses)
+    out += "; " + count(s.recordsExportRefuses, "record", "records") + " whose name the export refuses";
+  out += "\n";
+  out += "  declarations: " + std::to_string(s.declarations) + ": stored " + std::to_string(s.stored) +
+         " (" + percentOf(s.stored, s.declarations) + "), changed " + std::to_string(s.changed) + " (" +
+         percentOf(s.changed, s.declarations) + "), dropped " + std::to_string(s.dropped) + " (" +
+         percentOf(s.dropped, s.declarations) + ")\n";
+  for (const auto &[change, n] : s.changes) out += "    changed, " + change + ": " + std::to_string(n) + "\n";
+  for (const auto &[reason, n] : s.droppedBy)
+    out += "    dropped, " + std::string(reasonWords(reason)) + ": " + std::to_string(n) + "\n";
+  if (!s.topDropped.empty()) {
+    std::string top;
+    for (const auto &[property, n] : s.topDropped) appendJoined(top, ", ", property + " " + std::to_string(n));
+    out += "  most dropped: " + top + "\n";
+  }
+  return out;
+}
+
+std::string reportToTable(const ImportReport &report, const ReportFilter &filter) {
+  std::string out = report.file + "\n";
+  std::size_t ruleNumber = 0;
+  for (const RuleReport &rule : report.rules) {
+    if (rule.kind == PieceKind::Rule) ++ruleNumber;
+    const std::string where = "line " + std::to_string(rule.line) +
+                              (rule.endLine > rule.line ? "-" + std::to_string(rule.endLine) : "");
+    if (rule.kind != PieceKind::Rule) {
+      if (filter.onlyDropped && rule.kind != PieceKind::AtRule) continue;
+      const char *what = rule.kind == PieceKind::AtRule       ? "at-rule block passed over, its rules are not read"
+                         : rule.kind == PieceKind::AtStatement ? "at-rule statement passed over"
+                         : rule.kind == PieceKind::StrayText   ? "stray text passed over (ended by \";\")"
+                         : rule.kind == PieceKind::UnfinishedPrelude ? "unfinished prelude passed over"
+                                                                     : "block without a selector passed over";
+      out += "\n" + where + ": " + rule.text + ": " + what + "\n";
+      continue;
+    }
+    std::vector<const DeclarationReport *> shown;
+    for (const DeclarationReport &d : rule.declarations)
+      if (!filter.onlyDropped || d.fate == Fate::Dropped) shown.push_back(&d);
+    bool selectorTrouble = !rule.noRecord.empty();
+    for (const SelectorReport &s : rule.selectors) selectorTrouble |= !s.record.has_value();
+    if (filter.onlyDropped && shown.empty() && !selectorTrouble) continue;
+
+    out += "\nrule " + std::to_string(ruleNumber) + ", " + where + ": " + rule.text + "\n";
+    std::set<std::size_t> records;
+    for (const SelectorReport &s : rule.selectors) {
+      out += "  " + (s.name.empty() ? std::string("(empty name)") : s.name) + " -> ";
+      if (s.record) {
+        records.insert(*s.record);
+        const RecordReport &r = report.records[*s.record - 1];
+        out += "record " + std::to_string(*s.record) + " (" + r.kind +
+               (r.formatting ? "" : ", no formatting") + ")";
+        if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
+        if (r.exportRefuses)
+          out += "; the export refuses its name (\"" + std::string(1, r.exportRefuses) + "\")";
+      } else if (s.status == "duplicate") {
+        out += "no record: duplicate of an earlier selector's record name";
+      } else if (s.status == "unusable-name") {
+        out += "no record: a name no record can carry";
+      } else {
+        out += "no record: " + (rule.noRecord.empty() ? std::string("none") : rule.noRecord);
+      }
+      out += "\n";
+    }
+    if (rule.selectors.empty()) out += "  (no selector)\n";
+    for (const DeclarationReport *d : shown) {
+      std::string location = std::to_string(d->line) + ":" + std::to_string(d->column);
+      location.resize(std::max<std::size_t>(location.size(), 7), ' ');
+      std::string text = d->property + ": " + d->value;
+      out += "  " + location + " " + text + "\n";
+      out += "          ";
+      out += fateKey(d->fate);
+      if (d->fate == Fate::Dropped) {
+        out += ": " + droppedText(*d);
+      } else {
+        if (d->fate == Fate::Changed) {
+          std::string changes;
+          for (const std::string &c : d->changes) appendJoined(changes, ", ", c);
+          out += " (" + changes + ")";
+        }
+        out += ": " + storedText(*d, records.size() > 1);
+      }
+      if (d->read != d->value && d->fate != Fate::Dropped && d->bytesRemoved) out += "; read as \"" + d->read + "\"";
+      out += "\n";
+      for (const std::string &note : d->notes) out += "          " + note + "\n";
+    }
+  }
+  if (!filter.onlyDropped) {
+    std::string defaults;
+    for (const RecordReport &r : report.records) {
+      std::string fields;
+      for (const ReportField &f : r.fields)
+        if (f.from.empty()) appendJoined(fields, ", ", f.label + (f.value.empty() ? "" : " " + f.value));
+      if (!fields.empty()) defaults += "  record " + std::to_string(r.number) + " " + r.name + ": " + fields + "\n";
+    }
+    if (!defaults.empty()) out += "\nrecord defaults (no declaration set them)\n" + defaults;
+  }
+  out += "\n" + summaryText(report);
+  return out;
+}
+
+Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
+  Json doc = Json::object();
+  doc["schema"] = "cssfilter-report";
+  doc["version"] = kReportSchemaVersion;
+  doc["file"] = report.file;
+  Json rules = Json::array();
+  for (const RuleReport &rule : report.rules) {
+    Json r = Json::object();
+    r["kind"] = pieceKey(rule.kind);
+    r["line"] = rule.line;
+    r["column"] = rule.column;
+    r["endLine"] = rule.endLine;
+    r["text"] = rule.text;
+    if (rule.kind == PieceKind::Rule) {
+      r["noRecord"] = rule.noRecord.empty() ? Json(nullptr) : Json(rule.noRecord);
+      Json selectors = Json::array();
+      for (const SelectorReport &s : rule.selectors) {
+        Json j = Json::object();
+        j["name"] = s.name;
+        j["record"] = s.record ? Json(*s.record) : Json(nullptr);
+        j["status"] = s.status.empty() ? Json(nullptr) : Json(s.status);
+        if (s.status == "earlier") j["earlierLine"] = s.earlierLine;
+        selectors.push_back(j);
+      }
+      r["selectors"] = selectors;
+      Json declarations = Json::array();
+      for (const DeclarationReport &d : rule.declarations) {
+        if (filter.onlyDropped && d.fate != Fate::Dropped) continue;
+        Json j = Json::object();
+        j["line"] = d.line;
+        j["column"] = d.column;
+        j["property"] = d.property;
+        j["value"] = d.value;
+        j["read"] = d.read;
+        j["charactersRemoved"] = d.bytesRemoved;
+        j["fate"] = fateKey(d.fate);
+        j["reason"] = d.fate == Fate::Dropped ? Json(reasonKey(d.reason)) : Json(nullptr);
+        j["detail"] = d.detail.empty() ? Json(nullptr) : Json(d.detail);
+        j["changes"] = d.changes;
+        Json stored = Json::array();
+        for (const StoredEntry &e : d.stored) {
+          Json s = Json::object();
+          s["record"] = e.record;
+          s["field"] = e.field;
+          s["value"] = e.value;
+          s["longhand"] = e.longhand;
+          s["change"] = e.change.empty() ? Json(nullptr) : Json(e.change);
+          stored.push_back(s);
+        }
+        j["stored"] = stored;
+        j["notes"] = d.notes;
+        declarations.push_back(j);
+      }
+      r["declarations"] = declarations;
+      if (filter.onlyDropped && declarations.empty()) {
+        bool trouble = !rule.noRecord.empty();
+        for (const SelectorReport &s : rule.selectors) trouble |= !s.record.has_value();
+        if (!trouble) continue;
+      }
+    } else if (filter.onlyDropped && rule.kind != PieceKind::AtRule) {
+      continue;
+    }
+    rules.push_back(r);
+  }
+  doc["rules"] = rules;
+  if (!filter.onlyDropped) {
+    Json records = Json::array();
+    for (const RecordReport &rec : report.records) {
+      Json r = Json::object();
+      r["number"] = rec.number;
+      r["name"] = rec.name;
+      r["kind"] = rec.kind;
+      r["formatting"] = rec.formatting;
+      r["exportRefuses"] = rec.exportRefuses ? Json(std::string(1, rec.exportRefuses)) : Json(nullptr);
+      Json fields = Json::array();
+      for (const ReportField &f : rec.fields) {
+        Json j = Json::object();
+        j["field"] = f.label;
+        j["subRecord"] = f.where.kind == RecordField::SubRecord ? Json(f.where.index) : Json(nullptr);
+        j["value"] = f.value;
+        j["change"] = f.change.empty() ? Json(nullptr) : Json(f.change);
+        Json from = Json::array();
+        for (const FieldSource &src : f.from) {
+          const DeclarationReport &d = report.rules[src.rule].declarations[src.declaration];
+          from.push_back({{"line", d.line}, {"column", d.column}, {"property", d.property}, {"longhand", src.longhand}});
+        }
+        j["from"] = from;
+        fields.push_back(j);
+      }
+      r["fields"] = fields;
+      records.push_back(r);
+    }
+    doc["records"] = records;
+  }
+  const ReportSummary &s = report.summary;
+  Json summary = Json::object();
+  summary["rules"] = {{"style", s.rules}, {"withoutRecord", s.rulesWithoutRecord}, {"atRuleBlocks", s.atRules},
+                      {"atRuleStatements", s.atStatements}, {"strayTexts", s.strayTexts},
+                      {"blocksWithoutSelector", s.bodiesWithoutSelector}, {"unfinishedPreludes", s.unfinished}};
+  summary["selectors"] = {{"total", s.selectors}, {"ofEarlierRecords", s.selectorsOfEarlierRecords},
+                          {"duplicates", s.duplicateSelectors}, {"unusableNames", s.unusableSelectors}};
+  summary["records"] = {{"total", s.records}, {"withFormatting", s.recordsWithFormatting},
+                        {"withoutFormatting", s.records - s.recordsWithFormatting},
+                        {"exportRefusesName", s.recordsExportRefuses}};
+  Json changes = Json::object();
+  for (const auto &[c, n] : s.changes) changes[c] = n;
+  Json dropped = Json::object();
+  for (const auto &[reason, n] : s.droppedBy) dropped[reasonKey(reason)] = n;
+  summary["declarations"] = {{"total", s.declarations}, {"stored", s.stored}, {"changed", s.changed},
+                             {"dropped", s.dropped}, {"changedBy", changes}, {"droppedBy", dropped}};
+  Json top = Json::array();
+  for (const auto &[p, n] : s.topDropped) top.push_back({{"property", p}, {"count", n}});
+  summary["topDropped"] = top;
+  doc["summary"] = summary;
+  return doc;
+}
+
+}  // namespace cssfilter_cli

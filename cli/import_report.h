@@ -1,0 +1,140 @@
+// What became of every rule and declaration of a style sheet on import, and
+// why: collected from the import's own diagnostics while it converts the
+// sheet (the records it describes are the ones that import returns), then
+// completed with the stored values as dump shows them.
+//
+// JSON schema "cssfilter-report", version 1: see the README.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block_decoder.h"
+#include "css/import_diagnostics.h"
+#include "host_io.h"
+
+namespace cssfilter_cli {
+
+inline constexpr int kReportSchemaVersion = 1;
+
+enum class Fate { Stored, Changed, Dropped };
+
+// Why a declaration set nothing.  The words in reasonKey are the JSON's.
+enum class DropReason {
+  None,
+  UnknownProperty,     // a property outside the vocabulary
+  ValueRefused,        // the value check refused it
+  CharactersRemoved,   // refused once the parser had removed characters
+  ShorthandPartRefused,
+  NotMapped,           // accepted, but no mapping wrote a field from it
+  Overridden,          // a later declaration of the property won the merge
+  WrittenOver,         // its field was written again from another property
+  NoRecord,            // its rule made no record
+};
+const char *reasonKey(DropReason reason);
+const char *reasonWords(DropReason reason);
+
+// A field of a record and where its value came from.
+struct FieldSource {
+  std::size_t rule = 0;         // index into ImportReport::rules
+  std::size_t declaration = 0;  // index into that rule's declarations
+  std::string longhand;         // the property the mapping read
+};
+struct ReportField {
+  cssfilter::RecordField where{};
+  std::string label;   // "fontSize", "margin", "cell.leftPadding", ...
+  std::string value;   // as dump shows it
+  std::string change;  // "", "rounded", "clamped", ...
+  std::vector<FieldSource> from;  // empty: a default of the record
+};
+struct RecordReport {
+  std::size_t number = 0;  // from 1
+  std::string name;        // UTF-8
+  std::string kind;        // "paragraph", "character", "none"
+  std::size_t selector = 0;
+  bool formatting = false;  // a field written from a declaration
+  char exportRefuses = 0;   // a character the export refuses in the name
+  std::vector<ReportField> fields;
+};
+
+struct StoredEntry {
+  std::size_t record = 0;  // from 1
+  std::string field;
+  std::string value;
+  std::string change;
+  std::string longhand;  // the longhands it came from, ", " between them
+  std::size_t note = 0;  // index into the record's fields
+};
+struct DeclarationReport {
+  std::size_t line = 0, column = 0;
+  std::string property;  // as the parser cut it
+  std::string value;     // as written (whitespace runs shrunk)
+  std::string read;      // the value the parser kept
+  bool bytesRemoved = false;
+  Fate fate = Fate::Dropped;
+  DropReason reason = DropReason::None;
+  std::string detail;                 // what the check wanted, which line, ...
+  std::vector<std::string> changes;   // for Changed
+  std::vector<StoredEntry> stored;
+  std::vector<std::string> notes;     // parts refused of a declaration that stored something
+};
+
+struct SelectorReport {
+  std::string name;  // UTF-8
+  std::optional<std::size_t> record;  // from 1
+  // "new" (this rule makes the record), "earlier" (an earlier rule made it;
+  // this rule's declarations merge into it), "duplicate" (another selector
+  // gives the same record name), "unusable-name".
+  std::string status;
+  std::size_t earlierLine = 0;  // "earlier": the line of the rule that made it
+};
+
+enum class PieceKind { Rule, AtRule, AtStatement, StrayText, UnfinishedPrelude, BodyWithoutSelector };
+const char *pieceKey(PieceKind kind);
+
+struct RuleReport {
+  PieceKind kind = PieceKind::Rule;
+  std::size_t line = 0, column = 0, endLine = 0;
+  std::string text;  // the prelude, or the start of the passed-over text
+  std::string noRecord;  // why the rule makes no record ("empty body", "no selector")
+  std::vector<SelectorReport> selectors;
+  std::vector<DeclarationReport> declarations;
+};
+
+struct ReportSummary {
+  std::size_t rules = 0, atRules = 0, atStatements = 0, strayTexts = 0, bodiesWithoutSelector = 0,
+              unfinished = 0, rulesWithoutRecord = 0;
+  std::size_t selectors = 0, records = 0, recordsWithFormatting = 0, selectorsOfEarlierRecords = 0,
+              duplicateSelectors = 0, unusableSelectors = 0, recordsExportRefuses = 0;
+  std::size_t declarations = 0, stored = 0, changed = 0, dropped = 0;
+  std::map<std::string, std::size_t> changes;  // by change key
+  std::map<DropReason, std::size_t> droppedBy;
+  std::vector<std::pair<std::string, std::size_t>> topDropped;  // property, count
+};
+
+struct ImportReport {
+  std::string file;
+  std::vector<RuleReport> rules;
+  std::vector<RecordReport> records;
+  ReportSummary summary;
+  Bytes block;  // the HostStyleBlock the import returned
+};
+
+// Runs the import of `text` (an import text, as importText makes it) with the
+// diagnostics attached and builds the report.  Throws FilterFailure as
+// runImport does.
+ImportReport reportImport(const std::string &file, const Bytes &text);
+
+struct ReportFilter {
+  bool onlyDropped = false;
+};
+std::string reportToTable(const ImportReport &report, const ReportFilter &filter);
+Json reportToJson(const ImportReport &report, const ReportFilter &filter);
+// The closing summary alone, as the table ends with it.
+std::string summaryText(const ImportReport &report);
+
+}  // namespace cssfilter_cli

@@ -1,0 +1,290 @@
+// The import report against the blocks it describes.
+//
+// Accounting: for every sheet of examples/ and of the shared corpus, every
+// flag bit and sub-record of every record of the returned block is named by
+// a field of the report, every field the report names is in the block, and
+// the "stored" entries of the declarations and the sources of the fields
+// are the same links seen from either side.  The block the report's import
+// returns is byte for byte the block of the plain import.
+//
+// Reasons: small sheets, each with one declaration whose fate is known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "block_decoder.h"
+#include "block_format.h"
+#include "host_io.h"
+#include "import_report.h"
+
+using namespace cssfilter_cli;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes readBytes(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<fs::path> sheetsIn(const fs::path &directory) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator(directory, error))
+    if (entry.path().extension() == ".css") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+fs::path corpusDirectory() {
+  if (const char *fromEnvironment = std::getenv("CSSFILTER_CORPUS"); fromEnvironment && *fromEnvironment)
+    return fromEnvironment;
+  return CSSFILTER_CORPUS_DIR;
+}
+
+// The dump's field keys that a report field label stands for.
+std::vector<std::string> dumpKeys(const std::string &label) {
+  if (label == "flow") return {"keepTogether", "keepWithNext", "pageBreakBefore", "widowControl"};
+  if (label == "bold") return {"bold", "fontWeight"};
+  return {label};
+}
+
+void checkAccounting(const std::string &name, const Bytes &fileBytes) {
+  SCOPED_TRACE(name);
+  const Bytes text = importText(fileBytes);
+  const ImportReport report = reportImport(name, text);
+  ASSERT_EQ(report.block, runImport(text)) << "the observed import returned another block";
+
+  const DecodedBlock block = decodeStyleBlock(report.block);
+  ASSERT_EQ(block.records.size(), report.records.size());
+  for (std::size_t i = 0; i < block.records.size(); ++i) {
+    const DecodedRecord &decoded = block.records[i];
+    const RecordReport &record = report.records[i];
+    SCOPED_TRACE("record " + std::to_string(decoded.number) + " " + decoded.name);
+    ASSERT_EQ(record.number, decoded.number);
+    EXPECT_EQ(record.name, decoded.name);
+
+    // Flag bits, both ways.
+    ByteReader raw(decoded.raw, "record");
+    std::uint32_t charBits = 0, paraBits = 0;
+    std::set<std::uint32_t> subRecordsNamed;
+    std::set<std::string> labels;
+    for (const ReportField &f : record.fields) {
+      labels.insert(f.label);
+      switch (f.where.kind) {
+        case cssfilter::RecordField::CharFlags: charBits |= f.where.bits; break;
+        case cssfilter::RecordField::ParaFlags: paraBits |= f.where.bits; break;
+        case cssfilter::RecordField::SubRecord:
+          ASSERT_LT(f.where.index, decoded.subRecords.size()) << f.label << " names no sub-record";
+          EXPECT_EQ(f.where.bits, decoded.subRecords[f.where.index].type) << f.label;
+          subRecordsNamed.insert(f.where.index);
+          break;
+      }
+    }
+    EXPECT_EQ(charBits, raw.u32(host::record::CharFlags)) << "character flags";
+    EXPECT_EQ(paraBits, raw.u32(host::record::ParaFlagsB)) << "paragraph flags";
+    EXPECT_EQ(subRecordsNamed.size(), decoded.subRecords.size()) << "sub-records named";
+
+    // Every field dump shows is one the report names.
+    for (const Field &f : decoded.fields) {
+      bool named = false;
+      for (const std::string &label : labels)
+        for (const std::string &key : dumpKeys(label)) named = named || key == f.key;
+      EXPECT_TRUE(named) << "dump shows " << f.key << ", the report names no such field";
+    }
+
+    // Each source of a field has a "stored" entry for it.
+    for (std::size_t k = 0; k < record.fields.size(); ++k)
+      for (const FieldSource &src : record.fields[k].from) {
+        const DeclarationReport &d = report.rules.at(src.rule).declarations.at(src.declaration);
+        const bool listed = std::any_of(d.stored.begin(), d.stored.end(), [&](const StoredEntry &e) {
+          return e.record == record.number && e.note == k;
+        });
+        EXPECT_TRUE(listed) << "line " << d.line << " " << d.property << " feeds " << record.fields[k].label
+                            << " but does not say so";
+        EXPECT_NE(d.fate, Fate::Dropped) << "line " << d.line << " " << d.property;
+      }
+  }
+
+  // Each "stored" entry names a field that has its declaration as a source.
+  std::size_t declarations = 0;
+  for (std::size_t r = 0; r < report.rules.size(); ++r)
+    for (std::size_t k = 0; k < report.rules[r].declarations.size(); ++k) {
+      const DeclarationReport &d = report.rules[r].declarations[k];
+      ++declarations;
+      EXPECT_EQ(d.fate == Fate::Dropped, d.stored.empty()) << "line " << d.line << " " << d.property;
+      EXPECT_EQ(d.fate == Fate::Dropped, d.reason != DropReason::None) << "line " << d.line;
+      for (const StoredEntry &e : d.stored) {
+        ASSERT_GE(e.record, 1u);
+        ASSERT_LE(e.record, report.records.size());
+        const RecordReport &record = report.records[e.record - 1];
+        ASSERT_LT(e.note, record.fields.size());
+        const ReportField &f = record.fields[e.note];
+        EXPECT_EQ(f.label, e.field);
+        const bool source = std::any_of(f.from.begin(), f.from.end(), [&](const FieldSource &s) {
+          return s.rule == r && s.declaration == k;
+        });
+        EXPECT_TRUE(source) << "line " << d.line << " says it stored " << e.field << " in record " << e.record;
+      }
+    }
+  const ReportSummary &s = report.summary;
+  EXPECT_EQ(s.declarations, declarations);
+  EXPECT_EQ(s.stored + s.changed + s.dropped, s.declarations);
+  std::size_t byReason = 0;
+  for (const auto &[reason, n] : s.droppedBy) byReason += n;
+  EXPECT_EQ(byReason, s.dropped);
+}
+
+TEST(ReportAccounting, EveryExampleField) {
+  const auto sheets = sheetsIn(CSSFILTER_EXAMPLES_DIR);
+  ASSERT_FALSE(sheets.empty());
+  for (const fs::path &sheet : sheets) checkAccounting("examples/" + sheet.filename().string(), readBytes(sheet));
+}
+
+TEST(ReportAccounting, EveryCorpusField) {
+  const auto sheets = sheetsIn(corpusDirectory());
+  if (sheets.empty()) GTEST_SKIP() << "no style sheets in " << corpusDirectory();
+  for (const fs::path &sheet : sheets) checkAccounting("corpus/" + sheet.filename().string(), readBytes(sheet));
+}
+
+TEST(ReportAccounting, ReasonsSheet) {
+  const fs::path sheet = fs::path(CSSFILTER_TEST_DATA_DIR) / "report_reasons.css";
+  checkAccounting("report_reasons.css", readBytes(sheet));
+}
+
+// ---- one declaration's fate ---------------------------------------------------
+
+const DeclarationReport *find(const ImportReport &report, std::size_t line) {
+  for (const RuleReport &rule : report.rules)
+    for (const DeclarationReport &d : rule.declarations)
+      if (d.line == line) return &d;
+  return nullptr;
+}
+
+ImportReport reportOf(const std::string &css) {
+  return reportImport("sheet.css", importText(Bytes(css.begin(), css.end())));
+}
+
+struct FateCase {
+  const char *what;
+  const char *css;
+  std::size_t line;  // of the declaration looked at
+  Fate fate;
+  DropReason reason;
+  const char *detail;  // a part of the detail, of the stored text or of a change
+};
+
+class DeclarationFate : public testing::TestWithParam<FateCase> {};
+
+TEST_P(DeclarationFate, IsReported) {
+  const FateCase &c = GetParam();
+  const ImportReport report = reportOf(c.css);
+  const DeclarationReport *d = find(report, c.line);
+  ASSERT_NE(d, nullptr) << "no declaration on line " << c.line;
+  EXPECT_EQ(d->fate, c.fate) << d->property << ": " << reasonKey(d->reason) << " " << d->detail;
+  EXPECT_EQ(d->reason, c.reason) << d->detail;
+  std::string words = d->detail;
+  for (const std::string &change : d->changes) words += " " + change;
+  for (const StoredEntry &e : d->stored) words += " " + e.field + "=" + e.value + " " + e.change;
+  EXPECT_NE(words.find(c.detail), std::string::npos) << "[" << words << "] lacks [" << c.detail << "]";
+}
+
+const FateCase kFates[] = {
+    {"a stored length in points", "p {\nfont-size: 12pt }", 2, Fate::Stored, DropReason::None, "fontSize=12pt"},
+    {"pixels rounded to twips", "p {\nmargin-left: 0.7px }", 2, Fate::Changed, DropReason::None, "rounded"},
+    {"a size past the field clamped", "p {\nfont-size: 5000pt }", 2, Fate::Changed, DropReason::None, "clamped"},
+    {"a weight rounded to bold", "p {\nfont-weight: 600 }", 2, Fate::Changed, DropReason::None, "rounded"},
+    {"a generic family mapped", "p {\nfont-family: serif }", 2, Fate::Changed, DropReason::None,
+     "generic-family-mapped"},
+    {"a list of families cut", "p {\nfont-family: A, B }", 2, Fate::Changed, DropReason::None, "first-family-kept"},
+    {"a long face truncated", "p {\nfont-family: Abcdefghijabcdefghijabcdefghijabcdefghij }", 2, Fate::Changed,
+     DropReason::None, "truncated"},
+    {"an unknown property", "p {\nzoom: 1 }", 2, Fate::Dropped, DropReason::UnknownProperty, ""},
+    {"a bare zero refused", "p {\nmargin-top: 0 }", 2, Fate::Dropped, DropReason::ValueRefused,
+     "a length with a unit"},
+    {"removed characters, then refused", "p {\nmargin-top: 1_0 }", 2, Fate::Dropped,
+     DropReason::CharactersRemoved, "a length with a unit"},
+    {"removed characters, then stored", "p {\nwidth: 1+2px }", 2, Fate::Changed, DropReason::None,
+     "characters-removed"},
+    {"no shorthand part taken", "p {\nbackground: url(x.png) }", 2, Fate::Dropped,
+     DropReason::ShorthandPartRefused, "url(x.png)"},
+    {"accepted, read by no mapping", "p {\nletter-spacing: 2pt }", 2, Fate::Dropped, DropReason::NotMapped, ""},
+    {"overridden within the rule", "p {\ncolor: red;\ncolor: blue }", 2, Fate::Dropped, DropReason::Overridden,
+     "by line 3"},
+    {"overridden by a later rule", "p {\ncolor: red }\np {\ncolor: blue }", 2, Fate::Dropped,
+     DropReason::Overridden, "by line 4"},
+    {"the winner of an override", "p {\ncolor: red;\ncolor: blue }", 3, Fate::Stored, DropReason::None,
+     "color=#0000ff"},
+    {"an indent the list writes again", "ul {\ntext-indent: 30pt;\nlist-style-type: disc }", 2, Fate::Dropped,
+     DropReason::WrittenOver, "firstIndent from list-style-type"},
+    {"a border colour makes a table cell", "p {\nborder-top-color: red }", 2, Fate::Stored, DropReason::None,
+     "display=table-cell"},
+    {"a rule of no selector", ", {\ncolor: red }", 2, Fate::Dropped, DropReason::NoRecord, "no selector"},
+};
+INSTANTIATE_TEST_SUITE_P(Report, DeclarationFate, testing::ValuesIn(kFates),
+                         [](const testing::TestParamInfo<FateCase> &info) {
+                           std::string name = info.param.what;
+                           for (char &c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+TEST(ReportRules, SelectorsAndPassedOverText) {
+  const ImportReport report = reportOf(
+      "@media print {\n  p { color: red }\n}\n"
+      "h1, h2 { color: red }\n"
+      "h2 { font-size: 9pt }\n"
+      "stray text;\n"
+      "empty {}\n");
+  ASSERT_GE(report.rules.size(), 5u);
+  EXPECT_EQ(report.rules[0].kind, PieceKind::AtRule);
+  EXPECT_EQ(report.rules[0].line, 1u);
+  EXPECT_EQ(report.rules[0].endLine, 3u);
+
+  const RuleReport &group = report.rules[1];
+  ASSERT_EQ(group.selectors.size(), 2u);
+  EXPECT_EQ(group.selectors[0].status, "new");
+  EXPECT_EQ(group.selectors[1].record, std::optional<std::size_t>(2));
+
+  const RuleReport &again = report.rules[2];
+  ASSERT_EQ(again.selectors.size(), 1u);
+  EXPECT_EQ(again.selectors[0].status, "earlier");
+  EXPECT_EQ(again.selectors[0].earlierLine, 4u);
+  EXPECT_EQ(again.selectors[0].record, std::optional<std::size_t>(2));
+
+  EXPECT_EQ(report.rules[3].kind, PieceKind::StrayText);
+  EXPECT_EQ(report.rules[4].noRecord, "empty body");
+  EXPECT_EQ(report.summary.records, 2u);
+  EXPECT_EQ(report.summary.selectorsOfEarlierRecords, 1u);
+}
+
+TEST(ReportRules, RecordNamesTheExportRefuses) {
+  const ImportReport report = reportOf("#main { color: red }\n.a\\/b { color: red }\np { color: red }\n");
+  ASSERT_EQ(report.records.size(), 3u);
+  EXPECT_EQ(report.records[0].exportRefuses, '#');
+  EXPECT_EQ(report.records[1].exportRefuses, '\\');
+  EXPECT_EQ(report.records[2].exportRefuses, 0);
+}
+
+TEST(ReportRules, DeclarationPlaces) {
+  // Comments before a declaration do not move its place.
+  const ImportReport report = reportOf("p {\n  /* note */ color: red;\n\tfont-size:12pt }");
+  const DeclarationReport *color = find(report, 2);
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(color->column, 14u);
+  EXPECT_EQ(color->value, "red");
+  const DeclarationReport *size = find(report, 3);
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->column, 2u);
+  EXPECT_EQ(size->property, "font-size");
+}
+
+}  // namespace
