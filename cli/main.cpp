@@ -540,8 +540,8 @@ int main(int argc, char **argv) {
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""));
   };
-  auto format = [&](CLI::App *c) {
-    c->add_option("--format", o.format, "How to show the block: table (default) or json")
+  auto format = [&](CLI::App *c, const char *what = "How to show the block: table (default) or json") {
+    c->add_option("--format", o.format, what)
         ->type_name("table|json")
         ->check(CLI::IsMember(formats).description(""));
   };
@@ -610,9 +610,7 @@ int main(int argc, char **argv) {
       "report", "Say, for every rule and declaration of style sheets, what the import made of it");
   inputs(report, "STYLE", "CSS files (\"-\": standard input)");
   outputs(report, "Write the report to FILE (default: standard output)");
-  report->add_option("--format", o.format, "table (default) or json")
-      ->type_name("table|json")
-      ->check(CLI::IsMember(formats).description(""));
+  format(report, "table (default) or json");
   report->add_option("--only", o.only, "dropped: show only the declarations that set nothing")
       ->type_name("dropped")
       ->check(CLI::IsMember({"dropped"}).description(""));
