@@ -271,16 +271,21 @@ case_export_leaves_out_refused_names() {
   stderr_is 'cssfilter: refused.bin: export failed: bad style name (11): style 2 ("Base/1") holds "/"'
 }
 
-# Every sheet of the shared corpus (real framework style sheets, kept outside
-# the repository) goes through, whatever names it holds.  Without the corpus
-# the case is reported as skipped.
-case_roundtrip_corpus() {
+# The shared corpus of real framework style sheets, kept outside the
+# repository; without it the calling case is reported as skipped.
+corpus_dir() {
   local corpus=${CSSFILTER_CORPUS:-$SRC/../shared/corpus}
   if ! ls "$corpus"/*.css >/dev/null 2>&1; then
-    echo "skipped: no corpus at $corpus (set CSSFILTER_CORPUS)"
+    echo "skipped: no corpus at $corpus (set CSSFILTER_CORPUS)" >&2
     exit 77
   fi
-  local sheet
+  echo "$corpus"
+}
+
+# Every sheet of the corpus goes through, whatever names it holds.
+case_roundtrip_corpus() {
+  local corpus sheet
+  corpus=$(corpus_dir) || exit 77
   for sheet in "$corpus"/*.css; do
     run 0 roundtrip "$sheet"
     [ -s out ] || fail "roundtrip of $sheet printed nothing"
@@ -363,12 +368,8 @@ case_import_and_roundtrip_summary() {
 }
 
 case_report_corpus() {
-  local corpus=${CSSFILTER_CORPUS:-$SRC/../shared/corpus}
-  if ! ls "$corpus"/*.css >/dev/null 2>&1; then
-    echo "skipped: no corpus at $corpus (set CSSFILTER_CORPUS)"
-    exit 77
-  fi
-  local sheet
+  local corpus sheet
+  corpus=$(corpus_dir) || exit 77
   for sheet in "$corpus"/*.css; do
     run 0 report "$sheet" --format json
     contains out '"schema": "cssfilter-report"'
