@@ -121,6 +121,13 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     openDirect(0);
     return;
   }
+  // A file with other names keeps them: a rename would leave the other names
+  // on the old contents, so such a file is written in place, as a link's
+  // target is.
+  if (exists && link.st_nlink > 1) {
+    openDirect(O_TRUNC);
+    return;
+  }
 
   std::string::size_type slash = target_.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);

@@ -462,6 +462,12 @@ case_output_targets() {
   run 0 roundtrip "$EX/report.css" -o /dev/stdout
   [ "$(stat -c %F /dev/stdout)" = "$kind" ] || fail "/dev/stdout became a $(stat -c %F /dev/stdout)"
   same out expected.css
+  # A file with a second name: both names see the new text.
+  printf 'old\n' >first-name.css
+  ln first-name.css second-name.css
+  run 0 roundtrip "$EX/report.css" -o second-name.css
+  [ "$(stat -c %i first-name.css)" = "$(stat -c %i second-name.css)" ] || fail "the hard link was broken"
+  same first-name.css expected.css
   # A dangling link creates the file it names.
   ln -s made.css dangling.css
   run 0 roundtrip "$EX/report.css" -o dangling.css
