@@ -113,6 +113,15 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
       return;
     }
     if (S_ISDIR(named.st_mode)) throw FileError(target_ + ": cannot write: " + systemError(EISDIR));
+    // A link to our own standard output (/dev/stdout, /proc/self/fd/1) is
+    // written through the open descriptor, at its position and in its mode
+    // (appending, for ">>"); opening the file again would cut it.
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == named.st_dev && out.st_ino == named.st_ino) {
+      fd_ = STDOUT_FILENO;
+      ownsFd_ = false;
+      return;
+    }
     openDirect(S_ISREG(named.st_mode) ? O_TRUNC : 0);
     return;
   }

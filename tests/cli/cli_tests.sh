@@ -468,6 +468,12 @@ case_output_targets() {
   run 0 roundtrip "$EX/report.css" -o second-name.css
   [ "$(stat -c %i first-name.css)" = "$(stat -c %i second-name.css)" ] || fail "the hard link was broken"
   same first-name.css expected.css
+  # /dev/stdout when standard output appends to a file: the file keeps what
+  # it held.
+  printf 'kept\n' >appended.css
+  "$BIN" roundtrip "$EX/report.css" -o /dev/stdout >>appended.css || fail "the append run failed"
+  { printf 'kept\n'; cat expected.css; } >kept-then-text.css
+  same appended.css kept-then-text.css
   # A dangling link creates the file it names.
   ln -s made.css dangling.css
   run 0 roundtrip "$EX/report.css" -o dangling.css
