@@ -252,9 +252,18 @@ NameCheck checkNames(const std::string &name, Bytes &block, const Options &o, Ou
     return check;  // the filter judges a block the tool cannot read
   }
   if (o.strict) return check;
-  for (const RefusedStyle &s : check.refused)
+  // The first few by name; a framework sheet can refuse a thousand, and the
+  // report lists every one.
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < check.refused.size() && i < kNamed; ++i) {
+    const RefusedStyle &s = check.refused[i];
     outcome.notes.push_back(name + ": " + describe(s) + " left out: the export refuses \"" +
                             std::string(1, s.character) + "\" in style names");
+  }
+  if (check.refused.size() > kNamed)
+    outcome.notes.push_back(name + ": " + std::to_string(check.refused.size() - kNamed) +
+                            " more styles left out (" + std::to_string(check.refused.size()) +
+                            " in all); 'cssfilter report' names every one");
   leaveOut(block, check.refused);
   return check;
 }

@@ -246,6 +246,19 @@ case_roundtrip_leaves_out_refused_names() {
   stdout_empty
 }
 
+# Past ten refused styles, one line counts the rest.
+case_roundtrip_counts_many_refused_names() {
+  local i
+  for i in $(seq 1 12); do printf '#id%d { color: red }\n' "$i"; done >many.css
+  printf 'p { color: blue }\n' >>many.css
+  run 0 roundtrip many.css
+  [ "$(grep -c 'left out: the export refuses' err)" -eq 10 ] || fail "not ten styles named: $(cat err)"
+  contains err 'style 10 ("#id10") left out'
+  lacks err '"#id11"'
+  contains err "cssfilter: many.css: 2 more styles left out (12 in all); 'cssfilter report' names every one"
+  contains out "p {"
+}
+
 # The same for export, from JSON and from the raw block; a left-out style
 # still serves as the base of the styles based on it, so they come out as
 # they would with a name the export takes.
