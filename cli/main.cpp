@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -542,8 +544,7 @@ int main(int argc, char **argv) {
     CLI::Option *out = c->add_option("-o,--output", o.output, what)->type_name("FILE");
     CLI::Option *dir = c->add_option("-d,--directory", o.directory,
                                      "Write one output per input into DIR, named after the input")
-                           ->type_name("DIR")
-                           ->check(CLI::ExistingDirectory.description(""));
+                           ->type_name("DIR");
     out->excludes(dir);
     c->add_option("-j,--jobs", o.jobs, "Convert several inputs on N threads (default: one per core)")
         ->type_name("N")
@@ -677,6 +678,18 @@ int main(int argc, char **argv) {
     }
   }
   if (!o.block.empty() && o.inputs.size() > 1) return usage("--block takes one input");
+  if (!o.directory.empty()) {
+    // A missing output directory is made, with its parents, as mkdir -p does.
+    std::error_code error;
+    std::filesystem::create_directories(o.directory, error);
+    if (!error && !std::filesystem::is_directory(o.directory, error))
+      error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+      std::cerr << "cssfilter: " << o.directory << ": cannot make the output directory: " << error.message()
+                << "\n";
+      return 1;
+    }
+  }
 
   if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
   if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);

@@ -599,6 +599,13 @@ case_batch() {
   [ "$(ls imp | tr '\n' ' ')" = "letter.json report.json " ] || fail "import outputs: $(ls imp)"
   run 0 import report.css --format json
   same imp/report.json out
+  # A missing output directory is made, parents and all; a file in its place
+  # is an error.
+  run 0 import report.css -d made/deeper --format json
+  same made/deeper/report.json imp/report.json
+  : >plain-file
+  run 1 import report.css -d plain-file
+  stderr_is "cssfilter: plain-file: cannot make the output directory: Not a directory"
   # Two inputs that would write the same output are refused before anything runs.
   mkdir sub
   cp report.css sub/
