@@ -355,7 +355,12 @@ void trimRight(std::string& text) {
 bool isColorValue(std::string& word) {
   trimRight(word);
   if (word.size() < 3) return false;
-  if (word.compare(0, 3, "rgb") == 0) return true;
+  // "rgb" in any letter case, as a function name is in CSS; the word is
+  // lowered like a colour name, which is how the mapping reads it.
+  if ((word[0] | 0x20) == 'r' && (word[1] | 0x20) == 'g' && (word[2] | 0x20) == 'b') {
+    lowerAscii(word);
+    return true;
+  }
   if (word[0] == '#') {
     if (word.size() != 4 && word.size() != 7) return false;
     for (std::size_t i = 1; i < word.size(); ++i) {
