@@ -130,13 +130,9 @@ void ImportSheet::forEachNumberedLonghand(SelectorId id, Visit&& visit) const {
 
 template <class Visit>
 void ImportSheet::forEachLonghand(SelectorId id, Visit&& visit) const {
-  for (std::uint32_t n = selectors_[id].firstNaming; n != kNone; n = namings_[n].next) {
-    const RuleSpan& rule = rules_[namings_[n].rule];
-    for (std::uint32_t i = rule.first; i < rule.first + rule.count; ++i) {
-      const Longhand& longhand = longhands_[i];
-      visit(longhand.id, std::string_view(values_.data() + longhand.offset, longhand.length));
-    }
-  }
+  forEachNumberedLonghand(id, [&](PropertyId property, std::string_view value, std::uint32_t) {
+    visit(property, value);
+  });
 }
 
 // The merged style of one selector: for each property the value of its last

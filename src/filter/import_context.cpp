@@ -232,21 +232,14 @@ void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
     names_.insert(nameKey_);
   }
   merged.clear();
-  if (diagnostics == nullptr) {
-    sheet.forEachLonghand(id, [this](PropertyId property, std::string_view value) {
-      merged.assign(property, value);
-    });
-    produceRecord();
-    return;
-  }
-  diagnostics->recordStarted(id, recordCount);
+  if (diagnostics != nullptr) diagnostics->recordStarted(id, recordCount);
   sheet.forEachNumberedLonghand(id, [this](PropertyId property, std::string_view value,
                                            std::uint32_t index) {
     merged.assign(property, value);
-    diagnostics->longhandMerged(index);
+    if (diagnostics != nullptr) diagnostics->longhandMerged(index);
   });
   produceRecord();
-  diagnostics->recordEnded();
+  if (diagnostics != nullptr) diagnostics->recordEnded();
 }
 
 void ImportContext::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,

@@ -147,10 +147,7 @@ class ImportContext {
   }
   void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
                  std::initializer_list<PropertyId> from, ValueChange change = ValueChange::None) {
-    if (diagnostics != nullptr) {
-      tellField(RecordField{kind, bits, 0}, label,
-                std::span<const PropertyId>(from.begin(), from.size()), change);
-    }
+    noteFlags(kind, bits, label, std::span<const PropertyId>(from.begin(), from.size()), change);
   }
   // The same for the sub-record appended last.
   void noteSubRecord(std::string_view label, std::span<const PropertyId> from,
@@ -159,10 +156,7 @@ class ImportContext {
   }
   void noteSubRecord(std::string_view label, std::initializer_list<PropertyId> from,
                      ValueChange change = ValueChange::None) {
-    if (diagnostics != nullptr && subRecords != 0) {
-      tellField(lastSubRecord(), label, std::span<const PropertyId>(from.begin(), from.size()),
-                change);
-    }
+    noteSubRecord(label, std::span<const PropertyId>(from.begin(), from.size()), change);
   }
 
  private:

@@ -20,16 +20,6 @@ namespace {
 namespace record = host::record;
 namespace charflag = host::charflag;
 
-// Whether setFaceName keeps all of `name`: its ANSI bytes and its UTF-16
-// code units fit their fields.
-bool faceNameFits(std::string_view name) {
-  if (name.size() > record::kFaceAnsiSize) return false;
-  const int bytes = static_cast<int>(name.size());
-  if (bytes == 0) return true;
-  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), bytes, nullptr, 0);
-  return static_cast<std::size_t>(units) <= record::kFaceWideSize / 2;
-}
-
 void convertFace(ImportContext& context) {
   const std::string value = valueOf(context, prop::FontFamily);
   if (value.empty()) return;
@@ -42,12 +32,9 @@ void convertFace(ImportContext& context) {
     context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
                       ValueChange::GenericMapped);
   } else {
-    const std::string name = decodeEscapes(first);
-    setFaceName(context, name);
-    if (context.observed()) {
-      context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
-                        faceNameFits(name) ? ValueChange::None : ValueChange::Truncated);
-    }
+    const bool whole = setFaceName(context, decodeEscapes(first));
+    context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
+                      whole ? ValueChange::None : ValueChange::Truncated);
   }
 }
 
@@ -175,8 +162,9 @@ void convertColor(ImportContext& context, PropertyId id, std::size_t offset,
 
 }  // namespace
 
-void setFaceName(ImportContext& context, std::string_view name) {
+bool setFaceName(ImportContext& context, std::string_view name) {
   MutableBytes fixed = context.fixedPart();
+  bool whole = name.size() <= record::kFaceAnsiSize;
   fillBytes(fixed, record::FaceAnsi, 0, record::kFaceAnsiSize);
   storeBytes(fixed, record::FaceAnsi, name.data(), std::min(name.size(), record::kFaceAnsiSize));
 
@@ -190,13 +178,16 @@ void setFaceName(ImportContext& context, std::string_view name) {
     if (units > 0) {
       std::vector<WCHAR> wide(static_cast<std::size_t>(units));
       const int written = MultiByteToWideChar(CP_ACP, 0, name.data(), bytes, wide.data(), units);
-      const std::size_t keep = std::min<std::size_t>(written > 0 ? written : 0, maxUnits);
+      const std::size_t converted = written > 0 ? static_cast<std::size_t>(written) : 0;
+      const std::size_t keep = std::min(converted, maxUnits);
+      whole = whole && converted <= maxUnits;
       for (std::size_t i = 0; i < keep; ++i) {
         storeU16(fixed, record::FaceWide + 2 * i, static_cast<std::uint16_t>(wide[i]));
       }
     }
   }
   context.setCharFlags(charflag::Face);
+  return whole;
 }
 
 void convertCharacterFormat(ImportContext& context) {
