@@ -18,12 +18,12 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -315,9 +315,14 @@ auto importing(const std::string &name, F &&step) {
   }
 }
 
-ImportReport reportOf(const std::string &name, const Bytes &input, const Options &o) {
+// The text the filter is given: a style sheet, in the encoding it gets.
+Bytes styleText(const std::string &name, const Bytes &input, const Options &o) {
   requireStyleSheet(name, input);
-  Bytes text = importText(input, o.inputEncoding);
+  return importText(input, o.inputEncoding);
+}
+
+ImportReport reportOf(const std::string &name, const Bytes &input, const Options &o) {
+  const Bytes text = styleText(name, input, o);
   return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
 }
 
@@ -329,8 +334,7 @@ Bytes importBlock(const std::string &name, const Bytes &input, const Options &o,
     outcome.summary = summaryText(report);
     return std::move(report.block);
   }
-  requireStyleSheet(name, input);
-  Bytes text = importText(input, o.inputEncoding);
+  const Bytes text = styleText(name, input, o);
   return importing(name, [&] { return runImport(text); });
 }
 
