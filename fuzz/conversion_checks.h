@@ -19,6 +19,13 @@
 
 namespace cssfilter::fuzzing {
 
+// Whether 8-bit text opens with the bytes of a byte-order mark (FF FE or
+// FE FF), which makes the import read it as UTF-16.
+inline bool startsWithMark(const std::string& bytes) {
+  return bytes.size() >= 2 &&
+         ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
 inline std::uint32_t loadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

@@ -26,16 +26,13 @@
 namespace {
 
 using cssfilter::fuzzing::importChecked;
+using cssfilter::fuzzing::startsWithMark;
 
 cssfilter::testing::GuardedBytes& memory() {
   static cssfilter::testing::GuardedBytes guarded(std::size_t{4} << 20);
   return guarded;
 }
 constexpr std::size_t kMaxText = (std::size_t{2} << 20) - 8;
-
-bool startsWithMark(const std::string& bytes) {
-  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
-}
 
 // The 8-bit text widened unit by unit behind a byte-order mark.
 std::string widened(const std::string& text, bool bigEndian) {

@@ -166,13 +166,6 @@ bool cleanFaces(const std::vector<std::pair<std::string, std::string>>& faces) {
   });
 }
 
-// A text whose first rule is a style named "\xFF\xFE" or "\xFE\xFF" opens
-// with a byte-order mark, and the import reads it as UTF-16 by design.
-bool opensLikeUtf16(const std::string& text) {
-  return text.size() >= 2 && static_cast<unsigned char>(text[0]) >= 0xFE &&
-         static_cast<unsigned char>(text[1]) >= 0xFE && text[0] != text[1];
-}
-
 // Stops the run on a broken invariant, saying which, with both texts.
 [[noreturn]] void broken(const char* invariant, const std::string& first, const std::string& second = {}) {
   std::fprintf(stderr, "round trip: %s\n--- first text ---\n%s\n--- second text ---\n%s\n", invariant,
@@ -187,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   const std::string first = exportChecked(generateDocument(in, false, 4), &status);
   if (status != 0 || first.empty()) return 0;
-  if (opensLikeUtf16(first)) return 0;
+  // A first style named "\xFF\xFE" or "\xFE\xFF" makes text that opens with a
+  // byte-order mark, which the import reads as UTF-16 by design.
+  if (startsWithMark(first)) return 0;
 
   std::string text = first;
   text.push_back('\0');
@@ -243,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // One input in four (bits 5 and 6 of the first byte clear) makes it.
-  if (second.empty() || (data[0] & 0x60) != 0 || opensLikeUtf16(second)) return 0;
+  if (second.empty() || (data[0] & 0x60) != 0 || startsWithMark(second)) return 0;
   text = second;
   text.push_back('\0');
   const std::vector<std::uint8_t> again = importChecked(text.data(), &status);
