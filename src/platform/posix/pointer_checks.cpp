@@ -60,14 +60,20 @@ std::uintptr_t pageSize() {
 
 enum class Access { Read, Write };
 
-// Whether [begin, end) is covered by consecutive mappings that all allow
-// `access`.  Assumes begin < end.  The listing is sorted by address, so the
-// scan stops at the first gap or at the end of the range.
-bool mappedWith(std::uintptr_t begin, std::uintptr_t end, Access access) {
+// A descriptor on this process's mapping listing, or -1.
+int openMaps() {
   int fd;
   do {
     fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Whether [begin, end) is covered by consecutive mappings that all allow
+// `access`.  Assumes begin < end.  The listing is sorted by address, so the
+// scan stops at the first gap or at the end of the range.
+bool mappedWith(std::uintptr_t begin, std::uintptr_t end, Access access) {
+  const int fd = openMaps();
   if (fd < 0) return false;
 
   char chunk[4096];
@@ -158,9 +164,7 @@ class ProcessHandles {
     std::lock_guard<std::mutex> lock(mutex_);
     fd = maps_.load(std::memory_order_relaxed);
     if (fd != kUnopened) return fd;
-    do {
-      fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    fd = openMaps();
     maps_.store(fd < 0 ? -1 : fd, std::memory_order_release);
     return fd < 0 ? -1 : fd;
   }
