@@ -335,7 +335,7 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
   std::string refusedWords;
   for (const auto &[id, value] : state.refused)
     appendJoined(refusedWords, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
-                                         cssfilter::acceptedValues(id) + ")");
+                                         cssfilter::valueSyntax(id).words + ")");
   std::string partWords;
   for (const std::string &p : state.parts) appendJoined(partWords, ", ", "\"" + p + "\"");
 
