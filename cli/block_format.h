@@ -1,5 +1,5 @@
 // The blocks the tool exchanges with the filter.  Their layout is the
-// library's own description (filter/host_layout.h: constants only, so the
+// library's own description (host/layout.h: constants only, so the
 // tool still uses the library through its public C interface alone); what is
 // here is what the tool chooses where the format leaves a choice.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_layout.h"
+#include "host/layout.h"
 
 namespace cssfilter_cli {
 

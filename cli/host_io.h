@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "css/import_diagnostics.h"
 #include "cssfilter/host_memory.h"
+#include "import/import_diagnostics.h"
 
 namespace cssfilter_cli {
 

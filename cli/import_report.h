@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "block_decoder.h"
-#include "css/import_diagnostics.h"
 #include "host_io.h"
+#include "import/import_diagnostics.h"
 
 namespace cssfilter_cli {
 

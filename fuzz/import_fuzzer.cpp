@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "conversion_checks.h"
-#include "css/import_diagnostics.h"
 #include "filter/observed_import.h"
+#include "import/import_diagnostics.h"
 #include "support/guarded_memory.h"
 
 namespace {

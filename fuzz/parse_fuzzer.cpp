@@ -1,22 +1,67 @@
-// Arbitrary bytes as CSS text for the parser.  The text the parser sees ends
-// at the first NUL, as it does for the import.
+// Arbitrary bytes as CSS text for the import's parse.  The text the parser
+// sees ends at the first NUL, as it does for the import.  The compact sheet
+// must hold, for every selector text, what the reference sheet merges from
+// the same parse kept rule by rule, and an observer attached to the parse
+// must hear of every longhand without changing what is kept.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "css/parser.h"
-#include "css/stylesheet.h"
+#include "css/import_sheet.h"
+#include "css/parse_observer.h"
+#include "css/support/reference_sheet.h"
+
+namespace {
+
+using cssfilter::ImportSheet;
+using cssfilter::PropertyId;
+using cssfilter::testing::MergedValues;
+
+struct CountingObserver final : cssfilter::ParseObserver {
+  void longhandKept(PropertyId, std::string_view, std::uint32_t index) override {
+    if (index != kept) __builtin_trap();
+    ++kept;
+  }
+  std::uint32_t kept = 0;
+};
+
+MergedValues mergedOf(const ImportSheet& sheet, cssfilter::SelectorId id) {
+  MergedValues values;
+  sheet.forEachLonghand(id, [&](PropertyId property, std::string_view value) {
+    values[property] = std::string(value);
+  });
+  return values;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  cssfilter::Stylesheet sheet;
-  const int status = cssfilter::parseStylesheet(text.c_str(), sheet);
+  ImportSheet sheet;
+  const int status = sheet.parse(text.c_str());
+  cssfilter::testing::ReferenceSheet reference;
+  if (status != reference.parse(text.c_str())) __builtin_trap();
   if (status != 0 && status != -1) __builtin_trap();
-  if (status == -1 && !sheet.rules().empty()) __builtin_trap();
-  // Merging walks every declaration that was stored.
-  for (const auto& rule : sheet.rules()) {
-    for (const auto& selector : rule->selectors()) {
-      if (selector != nullptr) (void)sheet.styleFor(selector->name());
+  if (sheet.ruleCount() != reference.rules().size()) __builtin_trap();
+
+  const auto merged = reference.merged();
+  if (sheet.selectorCount() != merged.size()) __builtin_trap();
+  for (cssfilter::SelectorId id = 0; id < sheet.selectorCount(); ++id) {
+    const auto found = merged.find(std::string(sheet.selectorName(id)));
+    if (found == merged.end() || mergedOf(sheet, id) != found->second) __builtin_trap();
+  }
+
+  ImportSheet observed;
+  CountingObserver observer;
+  if (observed.parse(text.c_str(), &observer) != status) __builtin_trap();
+  std::size_t longhands = 0;
+  for (const auto& rule : reference.rules()) longhands += rule.longhands.size();
+  if (observer.kept != longhands) __builtin_trap();
+  if (observed.selectorCount() != sheet.selectorCount()) __builtin_trap();
+  for (cssfilter::SelectorId id = 0; id < sheet.selectorCount(); ++id) {
+    if (observed.selectorName(id) != sheet.selectorName(id) ||
+        mergedOf(observed, id) != mergedOf(sheet, id)) {
+      __builtin_trap();
     }
   }
   return 0;

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
 
@@ -54,17 +54,6 @@ bool isPriorityMarker(std::string_view body, std::size_t i) {
   const auto next = static_cast<unsigned char>(body[pos]);
   return !(ascii::isAlnum(next) || next == '-' || next == '_' || next >= 0x80);
 }
-
-}  // namespace
-
-std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body) {
-  if (body.empty()) return nullptr;
-  auto list = StyleFactory::instance().createDeclarationList();
-  parseDeclarations(body, *list);
-  return list;
-}
-
-namespace {
 
 // Runs of name bytes and of value bytes are taken whole; the name and the
 // value stay views of the body unless a dropped byte splits them.  With

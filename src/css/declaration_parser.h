@@ -4,17 +4,32 @@
 // functions.
 #pragma once
 
-#include <memory>
 #include <string_view>
 
-#include "css/stylesheet.h"
+#include "css/vocabulary_ids.h"
 
 namespace cssfilter {
 
+class ParseObserver;
+
+// Where the declaration parser, through the property dispatch and the
+// shorthand handlers, puts the longhands it keeps: a property and its checked
+// value, trimmed, as written but for one pair of outer quotes taken off.
+class LonghandSink {
+ public:
+  virtual void add(PropertyId id, std::string_view value) = 0;
+
+  // Told what becomes of each declaration and longhand, when set.
+  ParseObserver* diagnostics = nullptr;
+
+ protected:
+  ~LonghandSink() = default;
+};
+
 // Cuts a block body (without braces, comments and control characters) into
 // name/value pairs and hands each pair whose name and value are both
-// non-empty to dispatchProperty, in order.  Null for an empty body; the list
-// holds whatever the dispatch appended (possibly nothing).
+// non-empty to dispatchProperty, in order, which hands `sink` whatever
+// longhands it keeps (possibly none).
 //
 // Names keep letters, digits, "-" and "*".  Values keep letters, digits,
 // bytes 0x80-0xFF and # . - ( ) , " ' % /; each whitespace byte after the
@@ -24,9 +39,6 @@ namespace cssfilter {
 // optional whitespace, "important" in any case) ends the value; the rest of
 // the declaration is ignored.  A ";" ends a declaration even inside quotes,
 // and a second ":" is dropped.
-std::unique_ptr<DeclarationList> parseDeclarationBlock(std::string_view body);
-
-// The same cutting of a block body, handing the longhands to `sink`.
 void parseDeclarations(std::string_view body, LonghandSink& sink);
 
 }  // namespace cssfilter

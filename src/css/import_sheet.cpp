@@ -6,7 +6,7 @@
 #include <new>
 
 #include "css/declaration_parser.h"
-#include "css/parser.h"
+#include "css/rule_driver.h"
 #include "css/scanner.h"
 
 namespace cssfilter {
@@ -21,7 +21,7 @@ std::uint32_t narrowed(std::size_t n) {
 
 }  // namespace
 
-int ImportSheet::parse(const char* text, ImportDiagnostics* diagnostics) {
+int ImportSheet::parse(const char* text, ParseObserver* diagnostics) {
   Scanner scanner;
   if (!scanner.setInput(text)) return -1;
   this->diagnostics = diagnostics;
@@ -92,7 +92,6 @@ void ImportSheet::endBlock() {
 }
 
 void ImportSheet::add(PropertyId id, std::string_view value) {
-  value = withoutOuterQuotes(value);
   const std::uint32_t offset = narrowed(values_.size());
   narrowed(values_.size() + value.size());
   values_.append(value);

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "css/import_diagnostics.h"
+#include "css/declaration_parser.h"
+#include "css/parse_observer.h"
 #include "css/selector_parser.h"
-#include "css/stylesheet.h"
 #include "css/vocabulary_ids.h"
 #include "platform/large_pages.h"
 
@@ -33,10 +33,13 @@ class ImportSheet final : public LonghandSink {
   ImportSheet(const ImportSheet&) = delete;
   ImportSheet& operator=(const ImportSheet&) = delete;
 
-  // Parses NUL-terminated 8-bit text the way parseStylesheet does.  -1 for
-  // an empty text (the sheet stays as it was), else 0.  `diagnostics`, when
+  // Parses NUL-terminated 8-bit text: each prelude and the block after it
+  // become one rule when both are non-empty (preludes without a block,
+  // blocks without a prelude, at-rule blocks and empty bodies add nothing);
+  // malformed CSS never fails, it is dropped.  -1 for an empty text (the
+  // sheet stays as it was), else 0.  `diagnostics`, when
   // given, is told what becomes of every piece of the text.
-  int parse(const char* text, ImportDiagnostics* diagnostics = nullptr);
+  int parse(const char* text, ParseObserver* diagnostics = nullptr);
 
   // Rules kept, selector-less ones included (a prelude of commas only).
   std::size_t ruleCount() const { return rules_.size(); }

@@ -1,6 +1,6 @@
 // Name-to-id lookups over the generated perfect hashes (property_hash.cpp and
 // keyword_hash.cpp, built from properties.list and keywords.list), and the
-// two positional name arrays.
+// numbering keywords in the host's order.
 #include "css/properties.h"
 
 namespace cssfilter {
@@ -67,9 +67,6 @@ ValueId valueIdIgnoringCase(std::string_view text) {
   const KeywordEntry* entry = findKeyword(lowered, text.size());
   return entry != nullptr ? entry->id : 0;
 }
-
-const std::array<const char*, 5> genericFamilyNames = {
-    "serif", "sans-serif", "cursive", "fantasy", "monospace"};
 
 const std::array<const char*, 5> listNumberingNames = {
     "decimal", "lower-alpha", "upper-alpha", "upper-roman", "lower-roman"};

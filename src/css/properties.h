@@ -49,8 +49,8 @@ ValueId valueIdFromName(std::string_view text);
 // text is not a keyword.
 ValueId valueIdIgnoringCase(std::string_view text);
 
-// Indexed by position; other components rely on this order.
-extern const std::array<const char*, 5> genericFamilyNames;  // serif, sans-serif, ...
-extern const std::array<const char*, 5> listNumberingNames;  // decimal, lower-alpha, ...
+// The list-style-type keywords of the host's numbering types 3 to 7, in
+// that order: decimal, lower-alpha, upper-alpha, upper-roman, lower-roman.
+extern const std::array<const char*, 5> listNumberingNames;
 
 }  // namespace cssfilter

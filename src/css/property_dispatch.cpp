@@ -1,10 +1,10 @@
 #include "css/property_dispatch.h"
 
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/properties.h"
-#include "css/scanner.h"
-#include "css/shorthands/shorthands.h"
+#include "css/shorthands.h"
 #include "css/value_check.h"
+#include "values/ascii.h"
 #include "values/color.h"
 
 namespace cssfilter {
@@ -63,7 +63,14 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
     if (list.diagnostics != nullptr) list.diagnostics->valueRefused(id, value);
     return;
   }
-  list.add(id, value);
+  list.add(id, withoutOuterQuotes(value));
+}
+
+std::string_view withoutOuterQuotes(std::string_view value) {
+  auto isQuote = [](char c) { return c == '"' || c == '\''; };
+  if (value.empty() || !isQuote(value.front()) || !isQuote(value.back())) return value;
+  if (value.size() == 1) return {};
+  return value.substr(1, value.size() - 2);
 }
 
 std::vector<std::string> splitValue(std::string_view value) {

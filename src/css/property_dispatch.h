@@ -1,8 +1,8 @@
 // Declarations -> stored longhands.  Shorthands go to their expansion
-// handlers (css/shorthands/); every longhand, from the style sheet or from a
-// handler, passes through addDeclaration, which checks the value and creates
-// the Declaration.  Nothing is reported: unknown properties, empty expansions
-// and refused values leave the list unchanged.
+// handlers (css/shorthands.h); every longhand, from the style sheet or from a
+// handler, passes through addDeclaration, which checks the value and hands it
+// to the sink.  Nothing is reported but to the sink's observer: unknown
+// properties, empty expansions and refused values leave the sink unchanged.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "css/stylesheet.h"
+#include "css/declaration_parser.h"
 #include "css/vocabulary_ids.h"
 
 namespace cssfilter {
@@ -19,12 +19,16 @@ namespace cssfilter {
 // and "font-family" to their handlers, every other name to addDeclaration.
 void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value);
 
-// Removes trailing whitespace from `value`, checks a lowered copy with
-// isValidValue and, when it passes, hands the trimmed value as written to
-// the sink.
+// Removes trailing whitespace from `value`, checks it with isValidValue and,
+// when it passes, hands the trimmed value as written, without one pair of
+// outer quotes, to the sink.
 void addDeclaration(LonghandSink& list, std::string_view name, std::string_view value);
 // The same with the property already looked up.
 void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value);
+
+// One pair of outer quotes (either kind, not necessarily matching) taken
+// off; a lone quote is both the first and the last character.
+std::string_view withoutOuterQuotes(std::string_view value);
 
 // The words of a value.  One pair of outer quotes (either kind, not
 // necessarily matching) is removed first.  Only the space character

@@ -1,18 +1,6 @@
 #include "css/selector_parser.h"
 
-#include "css/scanner.h"
-
 namespace cssfilter {
-
-std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude) {
-  if (prelude.empty()) return nullptr;
-  auto list = StyleFactory::instance().createSelectorList();
-  SelectorScratch scratch;
-  forEachSelectorName(prelude, scratch, [&](std::string_view name) {
-    list->push_back(createSelector(std::string(name)));
-  });
-  return list;
-}
 
 bool tidySelector(std::string_view piece, std::string& out) {
   out.clear();
@@ -60,26 +48,6 @@ bool tidySelector(std::string_view piece, std::string& out) {
     if (!ascii::isSpace(static_cast<unsigned char>(ch))) return true;
   }
   return false;
-}
-
-void normalizeSelector(std::string& piece) {
-  if (piece.size() < 2) return;
-  std::string out;
-  tidySelector(piece, out);
-  piece = std::move(out);
-}
-
-std::unique_ptr<Selector> createSelector(const std::string& piece) {
-  StyleFactory& factory = StyleFactory::instance();
-  if (piece == "*") return factory.createWildcardSelector();
-  const std::string_view text(piece);
-  if (const auto dot = text.find('.'); dot != std::string_view::npos) {
-    return factory.createDotSelector(text.substr(0, dot), text.substr(dot + 1));
-  }
-  if (const auto hash = text.find('#'); hash != std::string_view::npos) {
-    return factory.createHashSelector(text.substr(0, hash), text.substr(hash + 1));
-  }
-  return factory.createSimpleSelector(text);
 }
 
 }  // namespace cssfilter

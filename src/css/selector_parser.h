@@ -1,28 +1,15 @@
-// Rule preludes -> selector objects.  Selectors are kept as text: only the
-// universal selector and the first class or id marker of each piece are
-// recognised, and the spaces around ">" and "+" are tidied away.  What a
-// selector's name() returns is the style name the import sees.
+// Rule preludes -> selector names.  Selectors are kept as text: a prelude
+// is split at its commas, and each piece is tidied (whitespace trimmed and
+// shrunk, the spaces around ">" and "+" taken away).  The tidied text is the
+// style name the import sees.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "css/scanner.h"
-#include "css/stylesheet.h"
+#include "values/ascii.h"
 
 namespace cssfilter {
-
-// Splits a prelude at commas and makes one selector per piece that holds
-// more than whitespace, in order.  Null for an empty prelude; the list may be
-// empty (a prelude of commas or spaces only).  Control characters are
-// ignored.
-std::unique_ptr<SelectorList> parseSelectorGroup(std::string_view prelude);
-
-// Tidies a piece in place; a piece of fewer than two bytes is left alone.
-// Trims whitespace at both ends, shrinks every whitespace run to its first
-// byte and removes one whitespace byte on each side of every ">" and "+".
-void normalizeSelector(std::string& piece);
 
 // Reusable buffers for splitting preludes.
 struct SelectorScratch {
@@ -30,25 +17,17 @@ struct SelectorScratch {
   std::string tidied;
 };
 
-// Calls onName(std::string_view) with the name of each selector that
-// parseSelectorGroup would make from `prelude`, in order.  The view is valid
-// until the next call.
-template <class OnName>
-void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnName&& onName);
-
-// Exactly "*" -> WildcardSelector; otherwise split at the first "." anywhere
-// -> DotSelector; otherwise at the first "#" -> HashSelector; otherwise a
-// SimpleSelector named with the whole piece.
-std::unique_ptr<Selector> createSelector(const std::string& piece);
-
-}  // namespace cssfilter
-
-namespace cssfilter {
-
-// The piece tidied as normalizeSelector does, written to `out`; whether it
-// names a selector (holds more than whitespace).
+// Writes the tidied piece to `out`; whether it names a selector (holds more
+// than whitespace).  A piece of fewer than two bytes is copied as it is;
+// otherwise whitespace is trimmed at both ends, every whitespace run shrinks
+// to its first byte and one whitespace byte on each side of every ">" and
+// "+" is removed.
 bool tidySelector(std::string_view piece, std::string& out);
 
+// Splits a prelude at commas and calls onName(std::string_view) with the
+// tidied text of each piece that holds more than whitespace, in order
+// (",," or a trailing "," add nothing).  Control characters are ignored.
+// The view is valid until the next call.
 template <class OnName>
 void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnName&& onName) {
   std::size_t begin = 0;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "css/properties.h"
-#include "filter/export_context.h"
-#include "filter/filter_error.h"
+#include "export/export_context.h"
+#include "host/status.h"
 
 namespace cssfilter {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "export/css_writer.h"
+#include "export/export_context.h"
 #include "export/record_declarations.h"
-#include "filter/export_context.h"
-#include "filter/filter_error.h"
+#include "host/status.h"
 #include "platform/win32.h"
 #include "values/ansi_text.h"
 

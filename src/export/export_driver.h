@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filter/byte_io.h"
-#include "filter/host_blocks.h"
+#include "host/blocks.h"
+#include "host/byte_io.h"
 #include "platform/win32.h"
 
 namespace cssfilter {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "css/properties.h"
-#include "filter/host_blocks.h"
+#include "host/blocks.h"
 
 namespace cssfilter {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "css/vocabulary_ids.h"
-#include "filter/byte_io.h"
-#include "filter/filter_error.h"
+#include "host/byte_io.h"
+#include "host/status.h"
 
 namespace cssfilter {
 

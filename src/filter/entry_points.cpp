@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "cssfilter/cssfilter.h"
-#include "filter/byte_io.h"
-#include "filter/export_context.h"
-#include "filter/filter_error.h"
-#include "filter/import_context.h"
+#include "export/export_context.h"
 #include "filter/observed_import.h"
+#include "host/byte_io.h"
+#include "host/status.h"
+#include "import/import_context.h"
 #include "platform/win32.h"
 
 namespace cssfilter {
@@ -26,7 +26,7 @@ std::int16_t runConversion(ImportDiagnostics* diagnostics, void (*convert)(Conte
   std::unique_ptr<Context> context;
   try {
     context = std::make_unique<Context>(args...);
-    if constexpr (std::is_same_v<Context, ImportContext>) context->diagnostics = diagnostics;
+    if constexpr (std::is_same_v<Context, ImportContext>) context->observeWith(diagnostics);
     convert(*context);
   } catch (int code) {
     status = code;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "css/import_diagnostics.h"
+#include "import/import_diagnostics.h"
 
 namespace cssfilter {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "css/property_dispatch.h"
-#include "filter/import_context.h"
 #include "import/field_notes.h"
+#include "import/number_clamps.h"
 #include "import/paragraph_format.h"
-#include "import/record_fields.h"
+#include "import/record_writer.h"
 #include "import/rule_conversion.h"
 #include "values/color.h"
 #include "values/length.h"
@@ -64,9 +64,9 @@ std::int32_t borderWidth(std::string_view value) {
 // height only percent ("auto" and every other text parse without a unit).
 enum class EmLength { Counts, Ignored };
 
-void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmLength em,
+void appendExtent(RecordWriter& writer, PropertyId id, std::uint32_t type, EmLength em,
                   std::string_view label) {
-  const std::string value = valueOf(context, id);
+  const std::string value = valueOf(writer, id);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   std::uint32_t first;
@@ -81,30 +81,30 @@ void appendExtent(ImportContext& context, PropertyId id, std::uint32_t type, EmL
     return;
   }
   if (amount < 0) return;
-  context.appendValueSubRecord(type, first, amount);
-  if (context.observed()) {
-    context.noteSubRecord(label, {id},
+  writer.appendValueSubRecord(type, first, amount);
+  if (writer.observed()) {
+    writer.noteSubRecord(label, {id},
                           first == subrecord::kTwips ? twipsChange(length, amount)
                                                      : numberChange(length.number, amount));
   }
 }
 
-void appendPosition(ImportContext& context) {
+void appendPosition(RecordWriter& writer) {
   std::uint32_t code;
-  switch (keywordOf(context, prop::Position)) {
+  switch (keywordOf(writer, prop::Position)) {
     case kw::Static: code = host::code::Static; break;
     case kw::Relative: code = host::code::Relative; break;
     case kw::Absolute: code = host::code::Absolute; break;
     case kw::Fixed: code = host::code::Fixed; break;
     default: return;
   }
-  context.appendSubRecord(subrecord::kHeadSize, subrecord::Position, code);
-  context.noteSubRecord("position", {prop::Position});
+  writer.appendSubRecord(subrecord::kHeadSize, subrecord::Position, code);
+  writer.noteSubRecord("position", {prop::Position});
 }
 
 // Tells the diagnostics which parts of the cell extension just written hold
 // what the sheet said (`flags` as stored).
-void noteCell(ImportContext& context, std::uint32_t flags, bool background) {
+void noteCell(RecordWriter& writer, std::uint32_t flags, bool background) {
   static constexpr std::array<const char*, 4> kBorders = {"cell.leftBorder", "cell.topBorder",
                                                           "cell.rightBorder", "cell.bottomBorder"};
   static constexpr std::array<const char*, 4> kPaddings = {
@@ -117,25 +117,25 @@ void noteCell(ImportContext& context, std::uint32_t flags, bool background) {
       prop::PaddingLeft, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom};
   for (int side = 0; side < 4; ++side) {
     if ((flags & (0x1u << side)) != 0) {
-      context.noteSubRecord(kBorders[side], {kStyles[side], kWidths[side]});
+      writer.noteSubRecord(kBorders[side], {kStyles[side], kWidths[side]});
     }
     if ((flags & (0x10u << side)) != 0) {
-      context.noteSubRecord(kPaddings[side], {kPaddingSides[side]});
+      writer.noteSubRecord(kPaddings[side], {kPaddingSides[side]});
     }
   }
   if (background) {
-    context.noteSubRecord("cell.background", {prop::BackgroundColor});
+    writer.noteSubRecord("cell.background", {prop::BackgroundColor});
   } else {
-    context.noteSubRecord("cell.background", {});
+    writer.noteSubRecord("cell.background", {});
   }
-  context.noteSubRecord("cell.verticalAlign", {prop::VerticalAlign});
+  writer.noteSubRecord("cell.verticalAlign", {prop::VerticalAlign});
 }
 
 }  // namespace
 
-BorderSummary collectBorders(const ImportContext& context) {
+BorderSummary collectBorders(const RecordWriter& writer) {
   BorderSummary summary;
-  const MergedStyle& style = context.merged;
+  const MergedStyle& style = writer.merged;
   if (style.empty()) return summary;
 
   // Sides in the order left, top, right, bottom.
@@ -176,20 +176,20 @@ BorderSummary collectBorders(const ImportContext& context) {
   return summary;
 }
 
-std::array<std::int32_t, 4> collectPadding(const ImportContext& context) {
+std::array<std::int32_t, 4> collectPadding(const RecordWriter& writer) {
   std::array<std::int32_t, 4> padding = {-1, -1, -1, -1};
   static constexpr std::array<PropertyId, 4> kSides = {prop::PaddingLeft, prop::PaddingTop,
                                                       prop::PaddingRight, prop::PaddingBottom};
   for (int side = 0; side < 4; ++side) {
-    if (!context.merged.has(kSides[side])) continue;
+    if (!writer.merged.has(kSides[side])) continue;
     // A relative value cancels an absolute one.
-    const CssLength length = parseLength(context.merged.value(kSides[side]));
+    const CssLength length = parseLength(writer.merged.value(kSides[side]));
     padding[side] = isAbsoluteUnit(length.unit) ? toTwips(length.number, length.unit) : -1;
   }
   return padding;
 }
 
-void convertCell(ImportContext& context) {
+void convertCell(RecordWriter& writer) {
   std::array<std::uint8_t, cell::kSize> extension{};
   MutableBytes out(extension.data(), extension.size());
   std::uint32_t flags = 0;
@@ -198,7 +198,7 @@ void convertCell(ImportContext& context) {
 
   static constexpr std::array<std::size_t, 4> kBorderOffsets = {
       cell::LeftBorder, cell::TopBorder, cell::RightBorder, cell::BottomBorder};
-  const BorderSummary borders = collectBorders(context);
+  const BorderSummary borders = collectBorders(writer);
   if (borders.any) {
     for (int side = 0; side < 4; ++side) {
       if (borders.widths[side] <= 0) continue;
@@ -207,7 +207,7 @@ void convertCell(ImportContext& context) {
     }
   }
 
-  const std::string background = valueOf(context, prop::BackgroundColor);
+  const std::string background = valueOf(writer, prop::BackgroundColor);
   const ColorNumber color = background.empty() ? kNotAColor : parseColor(background.c_str());
   if (color == kNotAColor) {
     storeU32(out, cell::Background, host::kNoBackColor);
@@ -217,7 +217,7 @@ void convertCell(ImportContext& context) {
   }
 
   std::uint8_t align = 0;
-  switch (keywordOf(context, prop::VerticalAlign)) {
+  switch (keywordOf(writer, prop::VerticalAlign)) {
     case kw::Middle: align = 1; break;
     case kw::Bottom: align = 2; break;
     default: break;
@@ -227,7 +227,7 @@ void convertCell(ImportContext& context) {
 
   static constexpr std::array<std::size_t, 4> kPaddingOffsets = {
       cell::LeftPadding, cell::TopPadding, cell::RightPadding, cell::BottomPadding};
-  const std::array<std::int32_t, 4> padding = collectPadding(context);
+  const std::array<std::int32_t, 4> padding = collectPadding(writer);
   for (int side = 0; side < 4; ++side) {
     if (padding[side] < 0) continue;
     storeU16(out, kPaddingOffsets[side], saturate16(padding[side], 0, kMaxField16));
@@ -236,35 +236,35 @@ void convertCell(ImportContext& context) {
 
   storeU32(out, cell::Flags, flags);
   // The display sub-record's length word already counts these 32 bytes.
-  context.appendBytes(extension.data(), extension.size());
-  if (context.observed()) noteCell(context, flags, color != kNotAColor);
+  writer.appendBytes(extension.data(), extension.size());
+  if (writer.observed()) noteCell(writer, flags, color != kNotAColor);
 
-  collectMargins(context);
-  convertBox(context);
-  convertFloat(context);
+  collectMargins(writer);
+  convertBox(writer);
+  convertFloat(writer);
 }
 
-void convertBox(ImportContext& context) {
-  appendExtent(context, prop::Width, subrecord::Width, EmLength::Counts, "width");
-  appendExtent(context, prop::Height, subrecord::Height, EmLength::Ignored, "height");
-  appendPosition(context);
-  appendExtent(context, prop::Top, subrecord::Top, EmLength::Counts, "top");
-  appendExtent(context, prop::Right, subrecord::Right, EmLength::Counts, "right");
-  appendExtent(context, prop::Bottom, subrecord::Bottom, EmLength::Counts, "bottom");
-  appendExtent(context, prop::Left, subrecord::Left, EmLength::Counts, "left");
+void convertBox(RecordWriter& writer) {
+  appendExtent(writer, prop::Width, subrecord::Width, EmLength::Counts, "width");
+  appendExtent(writer, prop::Height, subrecord::Height, EmLength::Ignored, "height");
+  appendPosition(writer);
+  appendExtent(writer, prop::Top, subrecord::Top, EmLength::Counts, "top");
+  appendExtent(writer, prop::Right, subrecord::Right, EmLength::Counts, "right");
+  appendExtent(writer, prop::Bottom, subrecord::Bottom, EmLength::Counts, "bottom");
+  appendExtent(writer, prop::Left, subrecord::Left, EmLength::Counts, "left");
 }
 
-void convertFloat(ImportContext& context) {
-  if (context.floatDone) return;
-  context.floatDone = true;
+void convertFloat(RecordWriter& writer) {
+  if (writer.floatDone) return;
+  writer.floatDone = true;
   std::uint32_t code;
-  switch (keywordOf(context, prop::Float)) {
+  switch (keywordOf(writer, prop::Float)) {
     case kw::Left: code = host::code::Left; break;
     case kw::Right: code = host::code::Right; break;
     default: return;
   }
-  context.appendSubRecord(subrecord::kHeadSize, subrecord::Float, code);
-  context.noteSubRecord("float", {prop::Float});
+  writer.appendSubRecord(subrecord::kHeadSize, subrecord::Float, code);
+  writer.noteSubRecord("float", {prop::Float});
 }
 
 }  // namespace cssfilter

@@ -6,7 +6,7 @@
 
 namespace cssfilter {
 
-class ImportContext;
+class RecordWriter;
 
 // Sides are always in the order left, top, right, bottom.
 struct BorderSummary {
@@ -18,19 +18,19 @@ struct BorderSummary {
 
 // The per-side border styles and widths of the current selector's
 // declarations, in source order.
-BorderSummary collectBorders(const ImportContext& context);
+BorderSummary collectBorders(const RecordWriter& writer);
 
 // The per-side padding in twips (-1 = not given or not absolute).
-std::array<std::int32_t, 4> collectPadding(const ImportContext& context);
+std::array<std::int32_t, 4> collectPadding(const RecordWriter& writer);
 
 // Table-like records: the CellExtension behind the display sub-record, then
 // margins, the box sub-records and float.
-void convertCell(ImportContext& context);
+void convertCell(RecordWriter& writer);
 
 // Width, height, position and offsets sub-records.
-void convertBox(ImportContext& context);
+void convertBox(RecordWriter& writer);
 
 // The float sub-record; runs at most once per record.
-void convertFloat(ImportContext& context);
+void convertFloat(RecordWriter& writer);
 
 }  // namespace cssfilter

@@ -5,11 +5,11 @@
 #include <climits>
 #include <vector>
 
-#include "css/scanner.h"
-#include "filter/import_context.h"
 #include "import/field_notes.h"
-#include "import/record_fields.h"
+#include "import/number_clamps.h"
+#include "import/record_writer.h"
 #include "import/rule_conversion.h"
+#include "values/ascii.h"
 #include "values/color.h"
 #include "values/font_family.h"
 #include "values/length.h"
@@ -20,26 +20,26 @@ namespace {
 namespace record = host::record;
 namespace charflag = host::charflag;
 
-void convertFace(ImportContext& context) {
-  const std::string value = valueOf(context, prop::FontFamily);
+void convertFace(RecordWriter& writer) {
+  const std::string value = valueOf(writer, prop::FontFamily);
   if (value.empty()) return;
   // The first family exactly as written (an escaped comma does not end it);
   // a generic family, in any letter case, becomes a face.  Escapes are
   // decoded last, so that what they stand for is never cut or mapped.
   const std::string_view first = std::string_view(value).substr(0, findUnescaped(value, ','));
   if (const char* mapped = genericFontFor(ascii::lowered(first))) {
-    setFaceName(context, mapped);
-    context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
+    setFaceName(writer, mapped);
+    writer.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
                       ValueChange::GenericMapped);
   } else {
-    const bool whole = setFaceName(context, decodeEscapes(first));
-    context.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
+    const bool whole = setFaceName(writer, decodeEscapes(first));
+    writer.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
                       whole ? ValueChange::None : ValueChange::Truncated);
   }
 }
 
-void convertSize(ImportContext& context) {
-  const std::string value = valueOf(context, prop::FontSize);
+void convertSize(RecordWriter& writer) {
+  const std::string value = valueOf(writer, prop::FontSize);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
@@ -47,28 +47,28 @@ void convertSize(ImportContext& context) {
     const std::int64_t twips = toTwips(length.number, length.unit);
     if (twips > 0) {
       const std::uint16_t stored = saturate16(-twips);
-      storeU16(context.fixedPart(), record::FontSize, stored);
-      context.setCharFlags(charflag::Size);
-      if (context.observed()) {
-        context.noteFlags(RecordField::CharFlags, charflag::Size, "fontSize", {prop::FontSize},
+      storeU16(writer.fixedPart(), record::FontSize, stored);
+      writer.setCharFlags(charflag::Size);
+      if (writer.observed()) {
+        writer.noteFlags(RecordField::CharFlags, charflag::Size, "fontSize", {prop::FontSize},
                           twipsChange(length, -static_cast<std::int16_t>(stored)));
       }
     }
   } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
     if (length.number == 0) return;
     const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
-    context.appendValueSubRecord(host::subrecord::FontSize, host::subrecord::kPercent,
+    writer.appendValueSubRecord(host::subrecord::FontSize, host::subrecord::kPercent,
                                  truncateToInt32(percent));
-    if (context.observed()) {
-      context.noteSubRecord("fontSize", {prop::FontSize},
+    if (writer.observed()) {
+      writer.noteSubRecord("fontSize", {prop::FontSize},
                             numberChange(percent, truncateToInt32(percent)));
     }
   }
 }
 
-void convertWeight(ImportContext& context) {
+void convertWeight(RecordWriter& writer) {
   std::uint16_t weight = 0;
-  const ValueId keyword = keywordOf(context, prop::FontWeight);
+  const ValueId keyword = keywordOf(writer, prop::FontWeight);
   switch (keyword) {
     case kw::Normal:
     case kw::Lighter:
@@ -91,28 +91,28 @@ void convertWeight(ImportContext& context) {
     default:
       return;
   }
-  storeU16(context.fixedPart(), record::FontWeight, weight);
-  context.setCharFlags(charflag::Weight);
-  if (context.observed()) {
+  storeU16(writer.fixedPart(), record::FontWeight, weight);
+  writer.setCharFlags(charflag::Weight);
+  if (writer.observed()) {
     const bool exact = keyword == kw::Normal || keyword == kw::Bold || keyword == kw::N400 ||
                        keyword == kw::N700;
-    context.noteFlags(RecordField::CharFlags, charflag::Weight, "bold", {prop::FontWeight},
+    writer.noteFlags(RecordField::CharFlags, charflag::Weight, "bold", {prop::FontWeight},
                       exact ? ValueChange::None : ValueChange::Rounded);
   }
 }
 
-void convertItalic(ImportContext& context) {
-  switch (keywordOf(context, prop::FontStyle)) {
-    case kw::Italic: storeU8(context.fixedPart(), record::Italic, 1); break;
-    case kw::Normal: storeU8(context.fixedPart(), record::Italic, 0); break;
+void convertItalic(RecordWriter& writer) {
+  switch (keywordOf(writer, prop::FontStyle)) {
+    case kw::Italic: storeU8(writer.fixedPart(), record::Italic, 1); break;
+    case kw::Normal: storeU8(writer.fixedPart(), record::Italic, 0); break;
     default: return;
   }
-  context.setCharFlags(charflag::Italic);
-  context.noteFlags(RecordField::CharFlags, charflag::Italic, "italic", {prop::FontStyle});
+  writer.setCharFlags(charflag::Italic);
+  writer.noteFlags(RecordField::CharFlags, charflag::Italic, "italic", {prop::FontStyle});
 }
 
-void convertDecoration(ImportContext& context) {
-  const std::string value = valueOf(context, prop::TextDecoration);
+void convertDecoration(RecordWriter& writer) {
+  const std::string value = valueOf(writer, prop::TextDecoration);
   std::size_t pos = 0;
   while (pos < value.size()) {
     if (value[pos] == ' ') {
@@ -122,24 +122,24 @@ void convertDecoration(ImportContext& context) {
     const std::size_t end = std::min(value.find(' ', pos), value.size());
     switch (valueIdIgnoringCase(std::string_view(value).substr(pos, end - pos))) {
       case kw::None:
-        storeU8(context.fixedPart(), record::Underline, 0);
-        storeU8(context.fixedPart(), record::StrikeThrough, 0);
-        context.setCharFlags(charflag::Underline | charflag::StrikeThrough);
-        context.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
+        storeU8(writer.fixedPart(), record::Underline, 0);
+        storeU8(writer.fixedPart(), record::StrikeThrough, 0);
+        writer.setCharFlags(charflag::Underline | charflag::StrikeThrough);
+        writer.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
                           {prop::TextDecoration});
-        context.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
+        writer.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
                           {prop::TextDecoration});
         break;
       case kw::LineThrough:
-        storeU8(context.fixedPart(), record::StrikeThrough, 1);
-        context.setCharFlags(charflag::StrikeThrough);
-        context.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
+        storeU8(writer.fixedPart(), record::StrikeThrough, 1);
+        writer.setCharFlags(charflag::StrikeThrough);
+        writer.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
                           {prop::TextDecoration});
         break;
       case kw::Underline:
-        storeU8(context.fixedPart(), record::Underline, 1);
-        context.setCharFlags(charflag::Underline);
-        context.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
+        storeU8(writer.fixedPart(), record::Underline, 1);
+        writer.setCharFlags(charflag::Underline);
+        writer.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
                           {prop::TextDecoration});
         break;
       default:
@@ -149,21 +149,21 @@ void convertDecoration(ImportContext& context) {
   }
 }
 
-void convertColor(ImportContext& context, PropertyId id, std::size_t offset,
+void convertColor(RecordWriter& writer, PropertyId id, std::size_t offset,
                   std::uint32_t flag, std::string_view label) {
-  const std::string value = valueOf(context, id);
+  const std::string value = valueOf(writer, id);
   if (value.empty()) return;
   const ColorNumber color = parseColor(value.c_str());
   if (color == kNotAColor) return;
-  storeU32(context.fixedPart(), offset, static_cast<std::uint32_t>(color));
-  context.setCharFlags(flag);
-  context.noteFlags(RecordField::CharFlags, flag, label, {id});
+  storeU32(writer.fixedPart(), offset, static_cast<std::uint32_t>(color));
+  writer.setCharFlags(flag);
+  writer.noteFlags(RecordField::CharFlags, flag, label, {id});
 }
 
 }  // namespace
 
-bool setFaceName(ImportContext& context, std::string_view name) {
-  MutableBytes fixed = context.fixedPart();
+bool setFaceName(RecordWriter& writer, std::string_view name) {
+  MutableBytes fixed = writer.fixedPart();
   bool whole = name.size() <= record::kFaceAnsiSize;
   fillBytes(fixed, record::FaceAnsi, 0, record::kFaceAnsiSize);
   storeBytes(fixed, record::FaceAnsi, name.data(), std::min(name.size(), record::kFaceAnsiSize));
@@ -186,18 +186,18 @@ bool setFaceName(ImportContext& context, std::string_view name) {
       }
     }
   }
-  context.setCharFlags(charflag::Face);
+  writer.setCharFlags(charflag::Face);
   return whole;
 }
 
-void convertCharacterFormat(ImportContext& context) {
-  convertFace(context);
-  convertSize(context);
-  convertWeight(context);
-  convertItalic(context);
-  convertDecoration(context);
-  convertColor(context, prop::Color, record::TextColor, charflag::TextColor, "color");
-  convertColor(context, prop::BackgroundColor, record::BackColor, charflag::BackColor,
+void convertCharacterFormat(RecordWriter& writer) {
+  convertFace(writer);
+  convertSize(writer);
+  convertWeight(writer);
+  convertItalic(writer);
+  convertDecoration(writer);
+  convertColor(writer, prop::Color, record::TextColor, charflag::TextColor, "color");
+  convertColor(writer, prop::BackgroundColor, record::BackColor, charflag::BackColor,
                "background");
 }
 

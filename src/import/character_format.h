@@ -8,14 +8,14 @@
 
 namespace cssfilter {
 
-class ImportContext;
+class RecordWriter;
 
 // Writes the face name into both face fields (ANSI, at most 32 bytes, and
 // UTF-16, at most 32 code units) and sets character flag bit 0.  True when
 // both fields hold the whole name.
-bool setFaceName(ImportContext& context, std::string_view name);
+bool setFaceName(RecordWriter& writer, std::string_view name);
 
 // The character conversion of the current record.
-void convertCharacterFormat(ImportContext& context);
+void convertCharacterFormat(RecordWriter& writer);
 
 }  // namespace cssfilter

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "css/import_diagnostics.h"
+#include "import/import_diagnostics.h"
 #include "values/length.h"
 
 namespace cssfilter {

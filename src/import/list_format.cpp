@@ -1,7 +1,7 @@
 // List numbering on import.
 #include "import/list_format.h"
 
-#include "filter/import_context.h"
+#include "import/record_writer.h"
 #include "import/rule_conversion.h"
 
 namespace cssfilter {
@@ -24,8 +24,8 @@ constexpr std::int16_t kListIndent = 360;
 
 }  // namespace
 
-void convertListFormat(ImportContext& context) {
-  const ValueId type = keywordOf(context, prop::ListStyleType);
+void convertListFormat(RecordWriter& writer) {
+  const ValueId type = keywordOf(writer, prop::ListStyleType);
   if (type == 0) return;
 
   std::uint16_t numbering = kDecimal;  // every other keyword, "inherit" included
@@ -44,30 +44,30 @@ void convertListFormat(ImportContext& context) {
     default: break;
   }
 
-  MutableBytes fixed = context.fixedPart();
-  context.setParaFlags(paraflag::LeftIndent | paraflag::FirstIndent | paraflag::ListType);
+  MutableBytes fixed = writer.fixedPart();
+  writer.setParaFlags(paraflag::LeftIndent | paraflag::FirstIndent | paraflag::ListType);
   storeI16(fixed, record::LeftIndent, kListIndent);
   storeI16(fixed, record::FirstIndent, -kListIndent);
   storeU16(fixed, record::ListType, numbering);
   // The list fields, and the indents unless "inside" zeroes them below.
-  const bool inside = keywordOf(context, prop::ListStylePosition) == kw::Inside;
-  if (context.observed()) {
+  const bool inside = keywordOf(writer, prop::ListStylePosition) == kw::Inside;
+  if (writer.observed()) {
     std::uint32_t bits = paraflag::ListType;
     if (numbering == kBullet) {
       bits |= paraflag::List223 | paraflag::Bullet | paraflag::List226 | paraflag::List216;
     } else if (numbering != kNoNumbering) {
       bits |= paraflag::List214 | paraflag::List223 | paraflag::ListStart | paraflag::List216;
     }
-    context.noteFlags(RecordField::ParaFlags, bits, "list", {prop::ListStyleType});
+    writer.noteFlags(RecordField::ParaFlags, bits, "list", {prop::ListStyleType});
     if (inside && numbering != kNoNumbering) {
-      context.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
+      writer.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
                         {prop::ListStyleType, prop::ListStylePosition});
-      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
                         {prop::ListStyleType, prop::ListStylePosition});
     } else {
-      context.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
+      writer.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
                         {prop::ListStyleType});
-      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
                         {prop::ListStyleType});
     }
   }
@@ -77,15 +77,15 @@ void convertListFormat(ImportContext& context) {
     storeU8(fixed, record::Bullet, bullet);
     storeU16(fixed, record::List223, 0);
     storeI16(fixed, record::List226, -1);
-    context.setParaFlags(paraflag::List223 | paraflag::Bullet | paraflag::List226);
+    writer.setParaFlags(paraflag::List223 | paraflag::Bullet | paraflag::List226);
   } else {
     storeU16(fixed, record::ListStart, 1);
     storeU16(fixed, record::List214, 1);
     storeU16(fixed, record::List223, 32);
-    context.setParaFlags(paraflag::List214 | paraflag::List223 | paraflag::ListStart);
+    writer.setParaFlags(paraflag::List214 | paraflag::List223 | paraflag::ListStart);
   }
   storeU8(fixed, record::List216, 32);
-  context.setParaFlags(paraflag::List216);
+  writer.setParaFlags(paraflag::List216);
 
   if (inside) {
     storeI16(fixed, record::LeftIndent, 0);

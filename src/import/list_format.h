@@ -3,10 +3,10 @@
 
 namespace cssfilter {
 
-class ImportContext;
+class RecordWriter;
 
 // Runs after the paragraph conversion, so its indents replace those of
 // "margin-left" and "text-indent".
-void convertListFormat(ImportContext& context);
+void convertListFormat(RecordWriter& writer);
 
 }  // namespace cssfilter

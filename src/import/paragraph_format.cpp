@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "filter/import_context.h"
 #include "import/box_format.h"
 #include "import/field_notes.h"
-#include "import/record_fields.h"
+#include "import/number_clamps.h"
+#include "import/record_writer.h"
 #include "import/rule_conversion.h"
 #include "values/length.h"
 
@@ -40,34 +40,34 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-void convertAlignment(ImportContext& context) {
+void convertAlignment(RecordWriter& writer) {
   std::uint16_t alignment = 0;
-  switch (keywordOf(context, prop::TextAlign)) {
+  switch (keywordOf(writer, prop::TextAlign)) {
     case kw::Right: alignment = 1; break;
     case kw::Center: alignment = 2; break;
     case kw::Justify: alignment = 3; break;
     default: return;  // "left" is the host's default
   }
-  const std::uint16_t word = loadU16(context.fixedPart(), record::ParaFlags);
-  storeU16(context.fixedPart(), record::ParaFlags,
+  const std::uint16_t word = loadU16(writer.fixedPart(), record::ParaFlags);
+  storeU16(writer.fixedPart(), record::ParaFlags,
            static_cast<std::uint16_t>((word & flagsword::FlowMask) |
                                       (alignment << flagsword::AlignmentShift)));
-  context.setParaFlags(paraflag::Alignment);
-  context.noteFlags(RecordField::ParaFlags, paraflag::Alignment, "align", {prop::TextAlign});
+  writer.setParaFlags(paraflag::Alignment);
+  writer.noteFlags(RecordField::ParaFlags, paraflag::Alignment, "align", {prop::TextAlign});
 }
 
-void convertFlowFlags(ImportContext& context) {
+void convertFlowFlags(RecordWriter& writer) {
   std::uint16_t flow = 0;
-  if (keywordOf(context, prop::PageBreakInside) == kw::Avoid) flow = flagsword::KeepTogether;
-  if (keywordOf(context, prop::PageBreakAfter) == kw::Avoid) flow |= flagsword::KeepWithNext;
-  if (keywordOf(context, prop::PageBreakBefore) == kw::Always) flow |= flagsword::PageBreakBefore;
+  if (keywordOf(writer, prop::PageBreakInside) == kw::Avoid) flow = flagsword::KeepTogether;
+  if (keywordOf(writer, prop::PageBreakAfter) == kw::Avoid) flow |= flagsword::KeepWithNext;
+  if (keywordOf(writer, prop::PageBreakBefore) == kw::Always) flow |= flagsword::PageBreakBefore;
 
   std::int64_t widows = 2;
   std::int64_t orphans = 2;
-  if (const std::string value = valueOf(context, prop::Widows); !value.empty()) {
+  if (const std::string value = valueOf(writer, prop::Widows); !value.empty()) {
     widows = leadingInteger(value);
   }
-  if (const std::string value = valueOf(context, prop::Orphans); !value.empty()) {
+  if (const std::string value = valueOf(writer, prop::Orphans); !value.empty()) {
     orphans = leadingInteger(value);
   }
   const std::int64_t lines = std::max(widows, orphans);
@@ -80,23 +80,23 @@ void convertFlowFlags(ImportContext& context) {
   }
 
   if (flow == 0) return;
-  const std::uint16_t word = loadU16(context.fixedPart(), record::ParaFlags);
-  storeU16(context.fixedPart(), record::ParaFlags,
+  const std::uint16_t word = loadU16(writer.fixedPart(), record::ParaFlags);
+  storeU16(writer.fixedPart(), record::ParaFlags,
            static_cast<std::uint16_t>((word & ~flagsword::FlowMask) | flow));
-  context.setParaFlags(paraflag::FlowFlags);
-  if (context.observed()) {
+  writer.setParaFlags(paraflag::FlowFlags);
+  if (writer.observed()) {
     // The properties that set a bit: the keep and break keywords that did,
     // and the widow and orphan counts whenever they were given.
     std::vector<PropertyId> from = {prop::Widows, prop::Orphans};
     if ((flow & flagsword::KeepTogether) != 0) from.push_back(prop::PageBreakInside);
     if ((flow & flagsword::KeepWithNext) != 0) from.push_back(prop::PageBreakAfter);
     if ((flow & flagsword::PageBreakBefore) != 0) from.push_back(prop::PageBreakBefore);
-    context.noteFlags(RecordField::ParaFlags, paraflag::FlowFlags, "flow", from);
+    writer.noteFlags(RecordField::ParaFlags, paraflag::FlowFlags, "flow", from);
   }
 }
 
-void convertLineSpacing(ImportContext& context) {
-  const std::string value = valueOf(context, prop::LineHeight);
+void convertLineSpacing(RecordWriter& writer) {
+  const std::string value = valueOf(writer, prop::LineHeight);
   if (value.empty()) return;
   std::uint16_t spacing = 0;
   double exact = 100;  // what the field would hold without truncation or limits
@@ -111,7 +111,7 @@ void convertLineSpacing(ImportContext& context) {
     if (isAbsoluteUnit(length.unit)) {
       amount = toTwips(length.number, length.unit);
       exactBit = 0x8000;
-      if (context.observed()) exact = exactTwips(length.number, length.unit);
+      if (writer.observed()) exact = exactTwips(length.number, length.unit);
     } else if (length.unit == LengthUnit::Em) {
       amount = truncateToInt32(length.number * 100);
       exact = length.number * 100;
@@ -124,66 +124,66 @@ void convertLineSpacing(ImportContext& context) {
     if (amount < 0) return;
     spacing = static_cast<std::uint16_t>(saturate16(amount, 0, kMaxField16) | exactBit);
   }
-  storeU16(context.fixedPart(), record::LineSpacing, spacing);
-  context.setParaFlags(paraflag::LineSpacing);
-  if (context.observed()) {
-    context.noteFlags(RecordField::ParaFlags, paraflag::LineSpacing, "lineSpacing",
+  storeU16(writer.fixedPart(), record::LineSpacing, spacing);
+  writer.setParaFlags(paraflag::LineSpacing);
+  if (writer.observed()) {
+    writer.noteFlags(RecordField::ParaFlags, paraflag::LineSpacing, "lineSpacing",
                       {prop::LineHeight}, numberChange(exact, spacing & 0x7FFF));
   }
 }
 
-void convertTextIndent(ImportContext& context) {
-  const std::string value = valueOf(context, prop::TextIndent);
+void convertTextIndent(RecordWriter& writer) {
+  const std::string value = valueOf(writer, prop::TextIndent);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
     const std::uint16_t stored = saturate16(toTwips(length.number, length.unit));
-    storeU16(context.fixedPart(), record::FirstIndent, stored);
-    context.setParaFlags(paraflag::FirstIndent);
-    if (context.observed()) {
-      context.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
+    storeU16(writer.fixedPart(), record::FirstIndent, stored);
+    writer.setParaFlags(paraflag::FirstIndent);
+    if (writer.observed()) {
+      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
                         {prop::TextIndent},
                         twipsChange(length, static_cast<std::int16_t>(stored)));
     }
   } else if (length.unit == LengthUnit::Percent || length.unit == LengthUnit::Em) {
     const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
-    context.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
+    writer.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
                                  truncateToInt32(percent));
-    if (context.observed()) {
-      context.noteSubRecord("textIndent", {prop::TextIndent},
+    if (writer.observed()) {
+      writer.noteSubRecord("textIndent", {prop::TextIndent},
                             numberChange(percent, truncateToInt32(percent)));
     }
   }
 }
 
-void convertParagraphBorder(ImportContext& context) {
-  const BorderSummary borders = collectBorders(context);
+void convertParagraphBorder(RecordWriter& writer) {
+  const BorderSummary borders = collectBorders(writer);
   if (!borders.any) return;
-  storeU16(context.fixedPart(), record::BorderWidth,
+  storeU16(writer.fixedPart(), record::BorderWidth,
            saturate16(borders.commonWidth, 0, kMaxField16));
-  context.setParaFlags(paraflag::BorderWidth);
+  writer.setParaFlags(paraflag::BorderWidth);
   if (borders.commonWidth != 0) {
-    storeU16(context.fixedPart(), record::Border, low16(borders.mask));
-    context.setParaFlags(paraflag::BorderMask);
+    storeU16(writer.fixedPart(), record::Border, low16(borders.mask));
+    writer.setParaFlags(paraflag::BorderMask);
   }
-  if (context.observed()) {
+  if (writer.observed()) {
     const std::uint32_t bits =
         paraflag::BorderWidth | (borders.commonWidth != 0 ? paraflag::BorderMask : 0);
-    context.noteFlags(RecordField::ParaFlags, bits, "border", kBorderLonghands,
+    writer.noteFlags(RecordField::ParaFlags, bits, "border", kBorderLonghands,
                       borders.commonWidth > kMaxField16 ? ValueChange::Clamped : ValueChange::None);
   }
 }
 
-void convertWhiteSpace(ImportContext& context) {
+void convertWhiteSpace(RecordWriter& writer) {
   std::uint32_t code = 0;
-  switch (keywordOf(context, prop::WhiteSpace)) {
+  switch (keywordOf(writer, prop::WhiteSpace)) {
     case kw::Normal: code = host::code::WhiteSpaceNormal; break;
     case kw::Pre: code = host::code::WhiteSpacePre; break;
     case kw::Nowrap: code = host::code::WhiteSpaceNowrap; break;
     default: return;
   }
-  context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::WhiteSpace, code);
-  context.noteSubRecord("whiteSpace", {prop::WhiteSpace});
+  writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::WhiteSpace, code);
+  writer.noteSubRecord("whiteSpace", {prop::WhiteSpace});
 }
 
 }  // namespace
@@ -205,8 +205,8 @@ std::int64_t leadingInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-void collectMargins(ImportContext& context) {
-  if (context.merged.empty()) return;
+void collectMargins(RecordWriter& writer) {
+  if (writer.merged.empty()) return;
 
   // Sides in the order left, top, right, bottom.
   static constexpr std::array<PropertyId, 4> kSides = {prop::MarginLeft, prop::MarginTop,
@@ -215,8 +215,8 @@ void collectMargins(ImportContext& context) {
   std::array<LengthUnit, 4> units = {LengthUnit::None, LengthUnit::None, LengthUnit::None,
                                      LengthUnit::None};
   for (int side = 0; side < 4; ++side) {
-    if (!context.merged.has(kSides[side])) continue;
-    const CssLength length = parseLength(context.merged.value(kSides[side]));
+    if (!writer.merged.has(kSides[side])) continue;
+    const CssLength length = parseLength(writer.merged.value(kSides[side]));
     numbers[side] = length.number;
     units[side] = length.unit;
   }
@@ -238,17 +238,17 @@ void collectMargins(ImportContext& context) {
   };
   if (equal) {
     // One sub-record for all sides; paragraph styles need none.
-    if (context.tableLike && twips[0] >= 0) {
-      context.appendValueSubRecord(host::subrecord::Margin, host::subrecord::kMarginLeft,
+    if (writer.tableLike && twips[0] >= 0) {
+      writer.appendValueSubRecord(host::subrecord::Margin, host::subrecord::kMarginLeft,
                                    twips[0]);
-      if (context.observed()) context.noteSubRecord("margin", kSides, change(0, twips[0]));
+      if (writer.observed()) writer.noteSubRecord("margin", kSides, change(0, twips[0]));
     }
   } else {
     for (int side = 0; side < 4; ++side) {
       if (twips[side] >= 0) {
-        context.appendValueSubRecord(host::subrecord::Margin, kSideWords[side], twips[side]);
-        if (context.observed()) {
-          context.noteSubRecord("margin", {kSides[side]}, change(side, twips[side]));
+        writer.appendValueSubRecord(host::subrecord::Margin, kSideWords[side], twips[side]);
+        if (writer.observed()) {
+          writer.noteSubRecord("margin", {kSides[side]}, change(side, twips[side]));
         }
       }
     }
@@ -268,27 +268,27 @@ void collectMargins(ImportContext& context) {
   for (int side = 0; side < 4; ++side) {
     if (twips[side] < 0) continue;
     const std::uint16_t stored = saturate16(twips[side], 0, kMaxField16);
-    storeU16(context.fixedPart(), kFields[side].offset, stored);
-    context.setParaFlags(kFields[side].flag);
-    if (context.observed()) {
-      context.noteFlags(RecordField::ParaFlags, kFields[side].flag, kFields[side].label,
+    storeU16(writer.fixedPart(), kFields[side].offset, stored);
+    writer.setParaFlags(kFields[side].flag);
+    if (writer.observed()) {
+      writer.noteFlags(RecordField::ParaFlags, kFields[side].flag, kFields[side].label,
                         {kSides[side]}, change(side, stored));
     }
   }
 }
 
-void convertParagraphFormat(ImportContext& context) {
-  convertAlignment(context);
-  convertFlowFlags(context);
-  convertLineSpacing(context);
-  if (!context.tableLike) {
-    convertTextIndent(context);
-    convertParagraphBorder(context);
-    collectMargins(context);
-    convertBox(context);
+void convertParagraphFormat(RecordWriter& writer) {
+  convertAlignment(writer);
+  convertFlowFlags(writer);
+  convertLineSpacing(writer);
+  if (!writer.tableLike) {
+    convertTextIndent(writer);
+    convertParagraphBorder(writer);
+    collectMargins(writer);
+    convertBox(writer);
   }
-  if (!context.floatDone) convertFloat(context);
-  convertWhiteSpace(context);
+  if (!writer.floatDone) convertFloat(writer);
+  convertWhiteSpace(writer);
 }
 
 }  // namespace cssfilter

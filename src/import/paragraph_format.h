@@ -7,7 +7,7 @@
 
 namespace cssfilter {
 
-class ImportContext;
+class RecordWriter;
 
 // The leading decimal integer of a text, read as strtol does in base 10
 // (leading whitespace, an optional sign, then digits); 0 when there is none.
@@ -16,9 +16,9 @@ std::int64_t leadingInteger(std::string_view text);
 
 // Margins from the declarations of the current selector, in source order:
 // the four indent and space fields and the type-3 sub-records.
-void collectMargins(ImportContext& context);
+void collectMargins(RecordWriter& writer);
 
 // The paragraph conversion of the current record.
-void convertParagraphFormat(ImportContext& context);
+void convertParagraphFormat(RecordWriter& writer);
 
 }  // namespace cssfilter

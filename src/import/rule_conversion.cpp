@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "filter/import_context.h"
 #include "import/box_format.h"
 #include "import/character_format.h"
 #include "import/list_format.h"
 #include "import/paragraph_format.h"
+#include "import/record_writer.h"
 
 namespace cssfilter {
 namespace {
@@ -23,12 +23,12 @@ struct DisplayClass {
   bool proceed = false;  // convert the formatting groups
 };
 
-DisplayClass classify(const ImportContext& context) {
+DisplayClass classify(const RecordWriter& writer) {
   using host::record::kCharacterStyle;
   using host::record::kParagraphStyle;
-  switch (keywordOf(context, prop::Display)) {
+  switch (keywordOf(writer, prop::Display)) {
     case 0:
-      if (hasBoxProperties(context)) return {display::TableCell, kParagraphStyle, true, true};
+      if (hasBoxProperties(writer)) return {display::TableCell, kParagraphStyle, true, true};
       return {0, kParagraphStyle, false, true};
     case kw::Inline: return {display::Inline, kCharacterStyle, false, true};
     case kw::Block: return {display::Block, kParagraphStyle, false, true};
@@ -64,25 +64,25 @@ std::uint32_t pageBreakCode(ValueId keyword) {
   }
 }
 
-void convertPageBreaks(ImportContext& context) {
-  if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakBefore))) {
-    context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakBefore, code);
-    context.noteSubRecord("pageBreakBefore", {prop::PageBreakBefore});
+void convertPageBreaks(RecordWriter& writer) {
+  if (std::uint32_t code = pageBreakCode(keywordOf(writer, prop::PageBreakBefore))) {
+    writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakBefore, code);
+    writer.noteSubRecord("pageBreakBefore", {prop::PageBreakBefore});
   }
-  if (std::uint32_t code = pageBreakCode(keywordOf(context, prop::PageBreakAfter))) {
-    context.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakAfter, code);
-    context.noteSubRecord("pageBreakAfter", {prop::PageBreakAfter});
+  if (std::uint32_t code = pageBreakCode(keywordOf(writer, prop::PageBreakAfter))) {
+    writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakAfter, code);
+    writer.noteSubRecord("pageBreakAfter", {prop::PageBreakAfter});
   }
 }
 
 }  // namespace
 
-std::string valueOf(const ImportContext& context, PropertyId id) {
-  return std::string(context.merged.value(id));
+std::string valueOf(const RecordWriter& writer, PropertyId id) {
+  return std::string(writer.merged.value(id));
 }
 
-ValueId keywordOf(const ImportContext& context, PropertyId id) {
-  const std::string_view value = context.merged.value(id);
+ValueId keywordOf(const RecordWriter& writer, PropertyId id) {
+  const std::string_view value = writer.merged.value(id);
   return value.empty() ? 0 : valueIdIgnoringCase(value);
 }
 
@@ -102,44 +102,50 @@ constexpr std::array<PropertyId, 24> kBoxProperties = {
 
 }  // namespace
 
-bool hasBoxProperties(const ImportContext& context) {
+bool hasBoxProperties(const RecordWriter& writer) {
   for (PropertyId id : kBoxProperties) {
-    if (!context.merged.value(id).empty()) return true;
+    if (!writer.merged.value(id).empty()) return true;
   }
   return false;
 }
 
-void convertRule(ImportContext& context) {
-  context.tableLike = false;
-  context.floatDone = false;
-  if (context.merged.empty()) return;
+void convertRule(RecordWriter& writer) {
+  writer.tableLike = false;
+  writer.floatDone = false;
+  if (writer.merged.empty()) return;
 
-  const DisplayClass cls = classify(context);
-  context.tableLike = cls.tableLike;
+  const DisplayClass cls = classify(writer);
+  writer.tableLike = cls.tableLike;
   if (cls.code != 0) {
     const std::uint32_t length =
         cls.tableLike ? host::subrecord::kCellSize : host::subrecord::kHeadSize;
-    context.appendSubRecord(length, host::subrecord::Display, cls.code);
-    if (context.merged.has(prop::Display)) {
-      context.noteSubRecord("display", {prop::Display});
+    writer.appendSubRecord(length, host::subrecord::Display, cls.code);
+    if (writer.merged.has(prop::Display)) {
+      writer.noteSubRecord("display", {prop::Display});
     } else {
-      context.noteSubRecord("display", kBoxProperties);
+      writer.noteSubRecord("display", kBoxProperties);
     }
   }
   if (!cls.proceed) return;
-  storeU16(context.fixedPart(), host::record::Kind, cls.kind);
+  storeU16(writer.fixedPart(), host::record::Kind, cls.kind);
 
-  if (context.tableLike) convertCell(context);
-  convertParagraphFormat(context);
-  convertListFormat(context);
-  convertCharacterFormat(context);
-  convertPageBreaks(context);
+  if (writer.tableLike) convertCell(writer);
+  convertParagraphFormat(writer);
+  convertListFormat(writer);
+  convertCharacterFormat(writer);
+  convertPageBreaks(writer);
 
-  if (loadU16(context.fixedPart(), host::record::List214) == 0) {
-    storeU16(context.fixedPart(), host::record::List214, 1);
-    context.setParaFlags(host::paraflag::List214);
-    context.noteFlags(RecordField::ParaFlags, host::paraflag::List214, "list214", {});
+  if (loadU16(writer.fixedPart(), host::record::List214) == 0) {
+    storeU16(writer.fixedPart(), host::record::List214, 1);
+    writer.setParaFlags(host::paraflag::List214);
+    writer.noteFlags(RecordField::ParaFlags, host::paraflag::List214, "list214", {});
   }
+}
+
+void writeRecord(RecordWriter& writer) {
+  writer.beginRecord();
+  convertRule(writer);
+  writer.endRecord();
 }
 
 }  // namespace cssfilter

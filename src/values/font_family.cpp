@@ -8,15 +8,17 @@
 #include <map>
 #include <string>
 
-#include "css/properties.h"
-#include "css/scanner.h"
 #include "values/ansi_text.h"
+#include "values/ascii.h"
 
 namespace cssfilter {
+
+const std::array<const char*, 5> genericFamilyNames = {"serif", "sans-serif", "cursive",
+                                                       "fantasy", "monospace"};
+
 namespace {
 
-// Faces in the order of genericFamilyNames: serif, sans-serif, cursive,
-// fantasy, monospace.
+// Faces in the order of genericFamilyNames.
 constexpr std::array<const char*, 5> kGenericFaces = {
     "Times New Roman", "Arial", "Comic Sans MS", "Impact", "Courier New"};
 

@@ -2,11 +2,16 @@
 // CSS escapes a face name may be written with.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace cssfilter {
+
+// The generic family keywords, in the order of the faces they become:
+// serif, sans-serif, cursive, fantasy, monospace.
+extern const std::array<const char*, 5> genericFamilyNames;
 
 // The face for a generic family keyword (exact, case-sensitive key:
 // "serif", "sans-serif", "cursive", "fantasy", "monospace"), or null.

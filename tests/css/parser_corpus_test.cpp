@@ -2,8 +2,7 @@
 // yield rules.
 #include <gtest/gtest.h>
 
-#include "css/parser.h"
-#include "css/stylesheet.h"
+#include "css/import_sheet.h"
 #include "support/corpus.h"
 
 namespace cssfilter {
@@ -14,9 +13,9 @@ TEST(ParserCorpus, RealStyleSheetsParseIntoRules) {
   if (sheets.empty()) GTEST_SKIP() << "no corpus at " << testing::corpusDirectory();
   for (const testing::CorpusSheet& sheet : sheets) {
     SCOPED_TRACE(sheet.path);
-    Stylesheet parsed;
-    ASSERT_EQ(parseStylesheet(sheet.text.c_str(), parsed), 0);
-    EXPECT_GT(parsed.rules().size(), 0u);
+    ImportSheet parsed;
+    ASSERT_EQ(parsed.parse(sheet.text.c_str()), 0);
+    EXPECT_GT(parsed.ruleCount(), 0u);
   }
 }
 

@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "css/parser.h"
+#include "css/import_sheet.h"
 #include "css/scanner.h"
-#include "css/stylesheet.h"
-#include "css/support/stylesheet_dump.h"
+#include "css/support/reference_sheet.h"
 
 namespace cssfilter {
 namespace {
@@ -132,11 +131,11 @@ TEST(ParserScanner, StepsThroughPreludesAndBlocks) {
 }
 
 TEST(ParserScanner, EmptyTextLeavesTheSheetUntouched) {
-  Stylesheet sheet;
-  ASSERT_EQ(parseStylesheet("h1{color:red}", sheet), 0);
-  EXPECT_EQ(parseStylesheet("", sheet), -1);
-  EXPECT_EQ(sheet.rules().size(), 1u);
-  EXPECT_EQ(parseStylesheet(nullptr, sheet), -1);
+  ImportSheet sheet;
+  ASSERT_EQ(sheet.parse("h1{color:red}"), 0);
+  EXPECT_EQ(sheet.parse(""), -1);
+  EXPECT_EQ(sheet.ruleCount(), 1u);
+  EXPECT_EQ(sheet.parse(nullptr), -1);
 }
 
 TEST(ParserScanner, AnyBytesParseWithoutHarm) {
@@ -145,8 +144,8 @@ TEST(ParserScanner, AnyBytesParseWithoutHarm) {
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string css = all + "{" + all + "}" + all + "/*" + all;
-  Stylesheet sheet;
-  EXPECT_EQ(parseStylesheet(css.c_str(), sheet), 0);
+  ImportSheet sheet;
+  EXPECT_EQ(sheet.parse(css.c_str()), 0);
 
   EXPECT_EQ(parseToDump("h\xe9{font-family:r\xff" "ed}"), "h\xe9{font-family:r\xff" "ed}");
   EXPECT_EQ(parseToDump("\xa0h1{color:red}"), "\xa0h1{color:red}");
@@ -157,9 +156,9 @@ TEST(ParserScanner, LargeInputsParseInLinearTime) {
   const std::size_t big = 1u << 20;
   std::string rules;
   while (rules.size() < big) rules += "p.x > a , h1 + h2{color:red;margin:1px 2px}\n";
-  Stylesheet many;
-  ASSERT_EQ(parseStylesheet(rules.c_str(), many), 0);
-  EXPECT_GT(many.rules().size(), 20000u);
+  ImportSheet many;
+  ASSERT_EQ(many.parse(rules.c_str()), 0);
+  EXPECT_GT(many.ruleCount(), 20000u);
 
   std::string oneLongSelector;
   std::size_t parts = 0;
@@ -173,9 +172,9 @@ TEST(ParserScanner, LargeInputsParseInLinearTime) {
   longValues += ";font-family:";
   longValues.append(big, ' ');
   longValues += "}";
-  Stylesheet values;
-  ASSERT_EQ(parseStylesheet(longValues.c_str(), values), 0);
-  ASSERT_EQ(values.rules().size(), 1u);
+  ImportSheet values;
+  ASSERT_EQ(values.parse(longValues.c_str()), 0);
+  ASSERT_EQ(values.ruleCount(), 1u);
 
   std::string noBrace(big, 'x');
   EXPECT_EQ(parseToDump(noBrace), "");

@@ -1,65 +1,51 @@
-// Rule preludes -> selector objects: the class chosen for each piece, its
-// element and rest, and the tidying of spaces and combinators.
+// Rule preludes -> selector names: the name of each piece, the split at
+// commas, and the tidying of spaces and combinators.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "css/parser.h"
+#include "css/import_sheet.h"
 #include "css/selector_parser.h"
-#include "css/stylesheet.h"
-#include "css/support/stylesheet_dump.h"
+#include "css/support/reference_sheet.h"
 
 namespace cssfilter {
 namespace {
 
-struct SelectorCase {
-  const char* piece;
-  const char* name;  // normalised text
-  int kind;          // 1 simple, 2 wildcard, 3 dot, 4 hash
-  const char* element;
-  const char* rest;  // className or idName
-};
+// The names forEachSelectorName gives for a prelude, in order.
+std::vector<std::string> namesOf(std::string_view prelude) {
+  std::vector<std::string> names;
+  SelectorScratch scratch;
+  forEachSelectorName(prelude, scratch, [&](std::string_view name) { names.emplace_back(name); });
+  return names;
+}
 
-TEST(ParserSelector, PiecesBecomeSelectorsOfTheRightClass) {
-  const SelectorCase cases[] = {
-      {"h1", "h1", 1, "h1", ""},
-      {"*", "*", 2, "*", ""},
-      {".note", ".note", 3, "", "note"},
-      {"p.note", "p.note", 3, "p", "note"},
-      {"#main", "#main", 4, "", "main"},
-      {"div#main", "div#main", 4, "div", "main"},
-      {"div  >  p.note", "div>p.note", 3, "div>p", "note"},
-      {"ul li", "ul li", 1, "ul li", ""},
-      {"a:hover", "a:hover", 1, "a:hover", ""},
-      {"#main.wide", "#main.wide", 3, "#main", "wide"},
-      {"*.x", "*.x", 3, "*", "x"},
-      // Only exactly "*" is the universal selector.
-      {" * ", "*", 2, "*", ""},
-      {"* p", "* p", 1, "* p", ""},
-      // The first marker splits; the rest keeps further markers and spaces.
-      {"p.a.b", "p.a.b", 3, "p", "a.b"},
-      {"div.a p", "div.a p", 3, "div", "a p"},
-      {"a#b#c", "a#b#c", 4, "a", "b#c"},
-      {"p.", "p.", 3, "p", ""},
-      {"H1", "H1", 1, "H1", ""},
+TEST(ParserSelector, EachPieceNamesItsTidiedText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"h1", "h1"},
+      {"*", "*"},
+      {".note", ".note"},
+      {"p.note", "p.note"},
+      {"#main", "#main"},
+      {"div#main", "div#main"},
+      {"div  >  p.note", "div>p.note"},
+      {"ul li", "ul li"},
+      {"a:hover", "a:hover"},
+      {"#main.wide", "#main.wide"},
+      {"*.x", "*.x"},
+      {" * ", "*"},
+      {"* p", "* p"},
+      {"p.a.b", "p.a.b"},
+      {"div.a p", "div.a p"},
+      {"a#b#c", "a#b#c"},
+      {"p.", "p."},
+      {"H1", "H1"},
   };
-  for (const SelectorCase& c : cases) {
-    SCOPED_TRACE(c.piece);
-    const auto list = parseSelectorGroup(c.piece);
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), 1u);
-    const Selector* selector = (*list)[0];
-    EXPECT_EQ(selector->name(), c.name);
-    EXPECT_EQ(selector->kind(), c.kind);
-    const auto* simple = dynamic_cast<const SimpleSelector*>(selector);
-    ASSERT_NE(simple, nullptr);
-    EXPECT_EQ(simple->element(), c.element);
-    if (const auto* dot = dynamic_cast<const DotSelector*>(selector)) {
-      EXPECT_EQ(dot->className(), c.rest);
-    }
-    if (const auto* hash = dynamic_cast<const HashSelector*>(selector)) {
-      EXPECT_EQ(hash->idName(), c.rest);
-    }
+  for (const auto& [piece, name] : cases) {
+    SCOPED_TRACE(piece);
+    const std::vector<std::string> names = namesOf(piece);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], name);
   }
 }
 
@@ -83,21 +69,19 @@ TEST(ParserSelector, GroupsSplitAtCommas) {
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.prelude);
-    const auto list = parseSelectorGroup(c.prelude);
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), c.count);
+    const std::vector<std::string> list = namesOf(c.prelude);
+    ASSERT_EQ(list.size(), c.count);
     std::string names;
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) names += '|';
-      names += (*list)[i]->name();
-      EXPECT_EQ((*list)[i]->kind(), 1);
+      names += list[i];
     }
     EXPECT_EQ(names, c.names);
   }
-  EXPECT_FALSE(parseSelectorGroup(""));
+  EXPECT_TRUE(namesOf("").empty());
 }
 
-TEST(ParserSelector, NormalisingTidiesSpacesAndCombinators) {
+TEST(ParserSelector, TidyingShrinksSpacesAndTakesThemFromCombinators) {
   const std::pair<const char*, const char*> cases[] = {
       {" h1 ", "h1"},
       {"ul   li", "ul li"},
@@ -120,9 +104,10 @@ TEST(ParserSelector, NormalisingTidiesSpacesAndCombinators) {
       {" >", ">"},
   };
   for (const auto& [in, out] : cases) {
-    std::string piece = in;
-    normalizeSelector(piece);
-    EXPECT_EQ(piece, out) << "piece: '" << in << "'";
+    std::string tidied;
+    const bool names = tidySelector(in, tidied);
+    EXPECT_EQ(tidied, out) << "piece: '" << in << "'";
+    EXPECT_EQ(names, tidied.find_first_not_of(" \t") != std::string::npos) << "piece: '" << in << "'";
   }
 }
 
@@ -133,10 +118,20 @@ TEST(ParserSelector, SelectorTextsReachTheStyleSheetAsWritten) {
   EXPECT_EQ(parseToDump("x; {color:red}"), "{color:red}");
   EXPECT_EQ(parseToDump("div > p , a + b , ul  li{color:red}"), "div>p,a+b,ul li{color:red}");
 
-  Stylesheet sheet;
-  ASSERT_EQ(parseStylesheet("H1{color:red} h1{color:blue}", sheet), 0);
-  EXPECT_EQ(sheet.styleFor("H1").getValue(prop::Color), "red");
-  EXPECT_EQ(sheet.styleFor("h1").getValue(prop::Color), "blue");
+  // Texts that differ in letter case are different selectors.
+  ImportSheet sheet;
+  ASSERT_EQ(sheet.parse("H1{color:red} h1{color:blue}"), 0);
+  ASSERT_EQ(sheet.selectorCount(), 2u);
+  const std::pair<const char*, const char*> expected[] = {{"H1", "red"}, {"h1", "blue"}};
+  for (SelectorId id = 0; id < 2; ++id) {
+    EXPECT_EQ(sheet.selectorName(id), expected[id].first);
+    std::string values;
+    sheet.forEachLonghand(id, [&](PropertyId property, std::string_view value) {
+      EXPECT_EQ(property, prop::Color);
+      values += value;
+    });
+    EXPECT_EQ(values, expected[id].second);
+  }
 }
 
 }  // namespace

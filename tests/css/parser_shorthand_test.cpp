@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "css/property_dispatch.h"
-#include "css/shorthands/shorthands.h"
-#include "css/stylesheet.h"
-#include "css/support/stylesheet_dump.h"
+#include "css/shorthands.h"
+#include "css/support/reference_sheet.h"
 
 namespace cssfilter {
 namespace {
 
 using testing::declarationsOf;
-using testing::dumpDeclarations;
+using testing::dumpLonghands;
+using testing::LonghandList;
 
 struct Case {
   const char* body;
@@ -39,7 +39,7 @@ TEST(ParserShorthand, FontFamilyKeepsTheFirstFamily) {
   });
 
   // Only a quote at the very start opens a quoted name; after blanks it stays
-  // in the name, and createDeclaration removes the outer pair.
+  // in the name, and addDeclaration removes the outer pair.
   const std::pair<const char*, const char*> direct[] = {
       {"  'Times New Roman', serif", "font-family:Times New Roman"},
       {"  'Times New Roman' x, serif", "font-family:'Times New Roman' x"},
@@ -49,9 +49,9 @@ TEST(ParserShorthand, FontFamilyKeepsTheFirstFamily) {
       {"", ""},
   };
   for (const auto& [value, dump] : direct) {
-    DeclarationList list;
+    LonghandList list;
     shorthand::fontFamily(list, value);
-    EXPECT_EQ(dumpDeclarations(list), dump) << "value: '" << value << "'";
+    EXPECT_EQ(dumpLonghands(list.longhands), dump) << "value: '" << value << "'";
   }
 }
 
@@ -178,9 +178,9 @@ TEST(ParserShorthand, TextDecorationListStyleAndBackground) {
   });
 
   // list-style hands its image word on under list-style-image.
-  DeclarationList list;
+  LonghandList list;
   shorthand::listStyle(list, "url(bullet.png) square");
-  EXPECT_EQ(dumpDeclarations(list), "list-style-type:square");
+  EXPECT_EQ(dumpLonghands(list.longhands), "list-style-type:square");
 }
 
 TEST(ParserShorthand, HelpersSplitAndClassifyWords) {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "css/property_dispatch.h"
-#include "css/stylesheet.h"
-#include "css/support/stylesheet_dump.h"
+#include "css/support/reference_sheet.h"
 #include "css/value_check.h"
 #include "css/vocabulary_ids.h"
 
@@ -161,16 +160,35 @@ TEST(ParserValues, InheritPassesOnlyWhereAnyTextDoes) {
 }
 
 TEST(ParserValues, AddDeclarationTrimsTheEndAndKeepsTheCase) {
-  DeclarationList list;
+  testing::LonghandList list;
   addDeclaration(list, "font-family", "  Arial \t ");
   addDeclaration(list, "COLOR", "Red");
   addDeclaration(list, "color", " \t");
   addDeclaration(list, "font-size", "12PT ");
   addDeclaration(list, "outline", "red");
   addDeclaration(list, "no-such-property", "red");
-  EXPECT_EQ(testing::dumpDeclarations(list), "font-family:  Arial;color:Red;font-size:12PT");
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_NE(dynamic_cast<const ColorDecl*>(list[1]), nullptr);
+  EXPECT_EQ(testing::dumpLonghands(list.longhands), "font-family:  Arial;color:Red;font-size:12PT");
+}
+
+TEST(ParserValues, OnePairOfOuterQuotesIsTakenOff) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'Times New Roman\"", "Times New Roman"},
+      {"\"a'b\"", "a'b"},
+      {"''x''", "'x'"},
+      {"''", ""},
+      {"'", ""},
+      {"", ""},
+      {"\"unclosed", "\"unclosed"},
+      {"x'", "x'"},
+      {"plain", "plain"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(withoutOuterQuotes(input), expected) << input;
+  }
+  // The sink is handed the value without them.
+  testing::LonghandList list;
+  addDeclaration(list, prop::FontFamily, "'Times New Roman\"");
+  EXPECT_EQ(testing::dumpLonghands(list.longhands), "font-family:Times New Roman");
 }
 
 TEST(ParserValues, TheCheckLowersItsCopy) {

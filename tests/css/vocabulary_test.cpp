@@ -12,6 +12,7 @@
 #include "css/properties.h"
 #include "css/value_check.h"
 #include "values/color.h"
+#include "values/font_family.h"
 
 namespace cssfilter {
 namespace {

@@ -11,7 +11,7 @@
 #include "css/properties.h"
 #include "export/css_writer.h"
 #include "export/record_declarations.h"
-#include "filter/export_context.h"
+#include "export/export_context.h"
 #include "support/document_builder.h"
 #include "support/host_file.h"
 

@@ -1,5 +1,6 @@
-// The import mapping on style sheets built directly, for values that the
-// parser never lets through (it checks every value first) and for helpers.
+// The import mapping on rules built directly, for values that the parser
+// never lets through (it checks every value first), the record writer's
+// buffer, and helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "css/stylesheet.h"
-#include "filter/import_context.h"
-#include "import/character_format.h"
+#include "import/number_clamps.h"
 #include "import/paragraph_format.h"
-#include "import/record_fields.h"
+#include "import/record_writer.h"
+#include "import/rule_conversion.h"
 #include "support/style_block_reader.h"
 
 namespace cssfilter {
@@ -20,44 +20,39 @@ namespace {
 
 using Declarations = std::vector<std::pair<PropertyId, std::string>>;
 
-// A context ready to convert selectors of a hand-built style sheet.
+// A record writer ready to convert selectors of hand-built rules.
 class Conversion {
  public:
-  Conversion() : context_(nullptr, nullptr, "p{}", &handle_, nullptr, nullptr) {
-    context_.decodeInput();
-    context_.stylesheet = std::make_unique<Stylesheet>();
-  }
+  Conversion() { writer_.open(); }
 
   void rule(const std::string& selector, const Declarations& declarations) {
-    StyleFactory& factory = StyleFactory::instance();
-    auto selectors = factory.createSelectorList();
-    selectors->push_back(factory.createSimpleSelector(selector));
-    auto list = factory.createDeclarationList();
-    for (const auto& [id, value] : declarations) {
-      list->push_back(factory.createDeclaration(id, std::string_view(value)));
-    }
-    context_.styles().addRule(factory.createRule(selectors, list));
+    rules_.emplace_back(selector, declarations);
   }
 
-  // Converts `selector` and dumps the record it produced.
+  // Converts `selector` from the rules that name it, in order, and dumps the
+  // record it produced.
   std::string dump(const std::string& selector) {
-    const std::uint32_t before = context_.recordCount;
-    SimpleSelector probe(selector);
-    context_.convertSelector(&probe);
-    if (context_.recordCount == before) return "<no record>";
-    testing::ByteVector bytes(context_.buffer.get() + context_.recordStart,
-                              context_.buffer.get() + context_.used);
+    if (!writer_.setName(selector) || writer_.isDuplicateName()) return "<no record>";
+    writer_.keepName();
+    writer_.merged.clear();
+    for (const auto& [name, declarations] : rules_) {
+      if (name != selector) continue;
+      for (const auto& [id, value] : declarations) writer_.merged.assign(id, value);
+    }
+    writeRecord(writer_);
+    const Bytes written = writer_.currentRecord();
+    testing::ByteVector bytes(written.begin(), written.end());
     std::vector<std::string> problems;
     const testing::StyleRecordView record = testing::parseStyleRecord(bytes, &problems);
     for (const std::string& problem : problems) ADD_FAILURE() << problem;
     return testing::dumpRecord(record);
   }
 
-  ImportContext& context() { return context_; }
+  RecordWriter& writer() { return writer_; }
 
  private:
-  HGLOBAL handle_ = nullptr;
-  ImportContext context_;
+  RecordWriter writer_;
+  std::vector<std::pair<std::string, Declarations>> rules_;
 };
 
 std::string convertOne(const Declarations& declarations) {
@@ -147,29 +142,29 @@ TEST(ImportAssembly, CompleteRecordsMoveOutAndALargeRecordGrowsTheBufferExactly)
   const std::string big(32000, 'a');
   conversion.rule("x", {{prop::Color, "red"}});
   conversion.rule(big, {{prop::MarginTop, "6pt"}});
-  ImportContext& context = conversion.context();
+  RecordWriter& writer = conversion.writer();
   conversion.dump("x");
-  EXPECT_EQ(0u, context.output.size());
-  EXPECT_EQ(276u, context.used);
+  EXPECT_EQ(0u, writer.output.size());
+  EXPECT_EQ(276u, writer.used);
 
   // Appending the big record's name moves record x into the block; the
   // buffer then grows to exactly the record's size, once for the name and
   // once for its sub-record.
   conversion.dump(big);
-  EXPECT_EQ(276u, context.output.size());
-  EXPECT_EQ(16u + 276u, context.totalSize);
-  EXPECT_EQ(0u, context.recordStart);
-  EXPECT_EQ(274u + 64000u + 24u, context.used);
-  EXPECT_EQ(context.used, context.recordWritten);
-  EXPECT_EQ(context.used, context.capacity);
-  EXPECT_EQ(2u, context.recordCount);
+  EXPECT_EQ(276u, writer.output.size());
+  EXPECT_EQ(16u + 276u, writer.totalSize);
+  EXPECT_EQ(0u, writer.recordStart);
+  EXPECT_EQ(274u + 64000u + 24u, writer.used);
+  EXPECT_EQ(writer.used, writer.recordWritten);
+  EXPECT_EQ(writer.used, writer.capacity);
+  EXPECT_EQ(2u, writer.recordCount);
 
   // The same text again is a duplicate; a different case is not.
   EXPECT_EQ("<no record>", conversion.dump("x"));
   EXPECT_EQ("<no record>", conversion.dump(big));
-  EXPECT_EQ(2u, context.recordCount);
+  EXPECT_EQ(2u, writer.recordCount);
   EXPECT_EQ("-", conversion.dump("X"));
-  EXPECT_EQ(3u, context.recordCount);
+  EXPECT_EQ(3u, writer.recordCount);
 }
 
 TEST(ImportConversion, LeadingIntegerAndNarrowing) {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/property_dispatch.h"
-#include "css/shorthands/shorthands.h"
+#include "css/shorthands.h"
 #include "css/value_check.h"
 #include "values/color.h"
 

@@ -1,6 +1,6 @@
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/property_dispatch.h"
-#include "css/shorthands/shorthands.h"
+#include "css/shorthands.h"
 
 namespace cssfilter::shorthand {
 

@@ -1,19 +1,18 @@
 #include <string>
 
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/properties.h"
 #include "css/property_dispatch.h"
-#include "css/scanner.h"
-#include "css/shorthands/shorthands.h"
+#include "css/shorthands.h"
 #include "css/value_check.h"
+#include "values/ascii.h"
 #include "values/color.h"
 #include "values/font_family.h"
 
 namespace cssfilter::shorthand {
 
 // Only a quote at the very first position opens a quoted name; a quote after
-// leading spaces stays in the name (createDeclaration later strips the outer
-// pair).
+// leading spaces stays in the name (addDeclaration strips the outer pair).
 void fontFamily(LonghandSink& list, std::string_view value) {
   std::size_t start = 0;
   while (start < value.size() && value[start] == ' ') ++start;

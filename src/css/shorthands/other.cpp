@@ -1,9 +1,9 @@
 #include <string>
 
-#include "css/import_diagnostics.h"
+#include "css/parse_observer.h"
 #include "css/properties.h"
 #include "css/property_dispatch.h"
-#include "css/shorthands/shorthands.h"
+#include "css/shorthands.h"
 #include "values/color.h"
 
 namespace cssfilter::shorthand {

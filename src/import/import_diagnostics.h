@@ -1,0 +1,57 @@
+// What the import decides about each piece of a style sheet and each record,
+// told to an observer as it happens.
+//
+// The parse tells its part first (css/parse_observer.h); then, selector by
+// selector in the order of the records, the observer sees
+//
+//   recordRefused
+// or
+//   recordStarted, longhandMerged..., fieldStored..., recordEnded
+//
+// An observer is attached to one import (ImportContext::diagnostics), never
+// globally; QM_Import runs without one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "css/parse_observer.h"
+#include "css/vocabulary_ids.h"
+
+namespace cssfilter {
+
+// The part of a record a field note is about.
+struct RecordField {
+  enum Kind : std::uint8_t { CharFlags, ParaFlags, SubRecord };
+  Kind kind;
+  // Flag bits (CharFlags, ParaFlags), or the sub-record's type.
+  std::uint32_t bits;
+  // For a sub-record: its position among the record's sub-records.
+  std::uint32_t index = 0;
+};
+
+class ImportDiagnostics : public ParseObserver {
+ public:
+  // Selector `selector` makes record `record` (from 0, in block order), or
+  // none.
+  enum class NoRecord { Duplicate, UnusableName };
+  virtual void recordStarted(std::uint32_t selector, std::uint32_t record) {}
+  virtual void recordRefused(std::uint32_t selector, NoRecord why) {}
+  // Each longhand merged into the record, in merge order (a later one of
+  // the same property overrides an earlier one).
+  virtual void longhandMerged(std::uint32_t index) {}
+  // `field` was written, under the name `label` (the block dump's word for
+  // it; "cell.<part>" for a part of a table cell's display sub-record),
+  // from the merged values of `from` (none: a default of the record).  A
+  // later note with the same label replaces an earlier one: the field was
+  // written again.
+  virtual void fieldStored(const RecordField& field, std::string_view label,
+                           std::span<const PropertyId> from, ValueChange change) {}
+  virtual void recordEnded() {}
+
+ protected:
+  ~ImportDiagnostics() = default;
+};
+
+}  // namespace cssfilter

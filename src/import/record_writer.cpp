@@ -1,0 +1,172 @@
+// Record assembly: the record buffer, names, sub-records and flags.
+#include "import/record_writer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+#include "host/status.h"
+#include "platform/large_pages.h"
+
+namespace cssfilter {
+
+void RecordWriter::open() {
+  buffer.reset(new std::uint8_t[kBufferCapacity]);
+  capacity = kBufferCapacity;
+  used = 0;
+  recordStart = 0;
+  recordWritten = 0;
+}
+
+void RecordWriter::appendBytes(const void* data, std::size_t n) {
+  if (n > capacity - used) {
+    if (recordStart != 0) flushRecords(false);
+    if (n > capacity - used) {
+      // A record larger than the buffer: grow to exactly what it needs.
+      const std::size_t needed = used + n;
+      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[needed]);
+      platform::adviseHugePages(grown.get(), needed);
+      if (used != 0) std::memcpy(grown.get(), buffer.get(), used);
+      buffer = std::move(grown);
+      capacity = needed;
+    }
+  }
+  if (n != 0) std::memcpy(buffer.get() + used, data, n);
+  const std::uint32_t length = loadU32(fixedPart(), host::record::Length);
+  storeU32(fixedPart(), host::record::Length, length + static_cast<std::uint32_t>(n));
+  recordWritten += n;
+  used += n;
+}
+
+void RecordWriter::flushRecords(bool all) {
+  const std::size_t count = all ? used : used - recordWritten;
+  if (count == 0) return;
+  // The block size is a 32-bit count.
+  if (count > std::numeric_limits<std::uint32_t>::max() - totalSize) fail(OutOfMemory);
+  // A buffer that is (nearly) full, or the last one, becomes a chunk of the
+  // result as it is, and the current record moves to a new buffer, twice as
+  // large up to kMaxBufferCapacity; the records of a buffer that a large
+  // record cut short are copied instead.
+  const std::uint8_t* rest = buffer.get() + recordStart;
+  if (!all && count < capacity / 8 * 7) {
+    output.append(buffer.get(), count);
+  } else {
+    output.adopt(std::move(buffer), count);
+    if (all) {
+      capacity = 0;  // appendBytes allocates again if need be
+    } else {
+      const std::size_t next = std::max(std::min(2 * capacity, kMaxBufferCapacity), recordWritten);
+      buffer.reset(new std::uint8_t[next]);
+      platform::adviseHugePages(buffer.get(), next);
+      capacity = next;
+    }
+  }
+  totalSize += static_cast<std::uint32_t>(count);
+
+  if (all) {
+    recordWritten = 0;
+  } else if (recordWritten != 0) {
+    std::memmove(buffer.get(), rest, recordWritten);
+  }
+  used = recordWritten;
+  recordStart = 0;
+}
+
+void RecordWriter::beginRecord() {
+  ++recordCount;
+  subRecords_ = 0;
+  recordStart = used;
+  recordWritten = 0;
+
+  fixed.fill(0);
+  storeU16(fixedPart(), host::record::NameLength, static_cast<std::uint16_t>(nameBytes_));
+  storeU32(fixedPart(), host::record::TextColor, host::kNoTextColor);
+  storeU32(fixedPart(), host::record::BackColor, host::kNoBackColor);
+
+  // A placeholder for the fixed part; endRecord writes the final one.
+  appendBytes(fixed.data(), fixed.size());
+  appendBytes(nameKey_.data(), nameKey_.size());
+}
+
+void RecordWriter::endRecord() {
+  std::memcpy(buffer.get() + recordStart, fixed.data(), fixed.size());
+}
+
+bool RecordWriter::isDuplicateName() const { return names_.count(nameKey_) != 0; }
+
+void RecordWriter::keepName() { names_.insert(nameKey_); }
+
+bool RecordWriter::setName(std::string_view name) {
+  selectorText.assign(name);
+  selectorWide_.clear();
+  if (!selectorText.empty()) {
+    // A name that the 16-bit name length cannot describe produces no record.
+    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // No ANSI code page needs more code units than bytes, so one call into
+    // a buffer of that size converts the whole text.
+    const int bytes = static_cast<int>(selectorText.size());
+    selectorWide_.resize(selectorText.size());
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide_.data(), bytes);
+    if (units <= 0) return false;
+    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
+    selectorWide_.resize(static_cast<std::size_t>(units));
+  }
+  nameBytes_ = selectorWide_.size() * 2;
+  nameKey_.resize(nameBytes_);
+  for (std::size_t i = 0; i < selectorWide_.size(); ++i) {
+    const auto unit = static_cast<std::uint16_t>(selectorWide_[i]);
+    nameKey_[2 * i] = static_cast<char>(unit & 0xFF);
+    nameKey_[2 * i + 1] = static_cast<char>(unit >> 8);
+  }
+  return true;
+}
+
+void RecordWriter::appendSubRecord(std::uint32_t length, std::uint32_t type, std::uint32_t first,
+                                   std::uint32_t second, std::uint32_t third) {
+  std::array<std::uint8_t, host::subrecord::kHeadSize> head{};
+  MutableBytes out(head.data(), head.size());
+  storeU32(out, host::subrecord::Length, length);
+  storeU32(out, host::subrecord::Type, type);
+  storeU32(out, host::subrecord::First, first);
+  storeU32(out, host::subrecord::Second, second);
+  storeU32(out, host::subrecord::Third, third);
+  appendBytes(head.data(), head.size());
+  countSubRecord(type);
+}
+
+void RecordWriter::appendValueSubRecord(std::uint32_t type, std::uint32_t first,
+                                        std::int32_t value) {
+  std::array<std::uint8_t, host::subrecord::kValueSize> bytes{};
+  MutableBytes out(bytes.data(), bytes.size());
+  storeU32(out, host::subrecord::Length, host::subrecord::kValueSize);
+  storeU32(out, host::subrecord::Type, type);
+  storeU32(out, host::subrecord::First, first);
+  storeU32(out, host::subrecord::Second, host::subrecord::kValueSecondWord);
+  storeU32(out, host::subrecord::Third, 0);
+  storeI32(out, host::subrecord::Value, value);
+  appendBytes(bytes.data(), bytes.size());
+  countSubRecord(type);
+}
+
+void RecordWriter::tellField(const RecordField& field, std::string_view label,
+                             std::span<const PropertyId> from, ValueChange change) {
+  std::vector<PropertyId> present;
+  for (const PropertyId id : from) {
+    if (merged.has(id)) present.push_back(id);
+  }
+  diagnostics->fieldStored(field, label, present, change);
+}
+
+void RecordWriter::setCharFlags(std::uint32_t bits) {
+  storeU32(fixedPart(), host::record::CharFlags,
+           loadU32(fixedPart(), host::record::CharFlags) | bits);
+}
+
+void RecordWriter::setParaFlags(std::uint32_t bits) {
+  storeU32(fixedPart(), host::record::ParaFlagsB,
+           loadU32(fixedPart(), host::record::ParaFlagsB) | bits);
+}
+
+}  // namespace cssfilter
