@@ -40,50 +40,6 @@ std::string outputName(const std::string &path);
 
 Bytes readFile(const std::string &path);
 
-// Output to a named file (or "-").  What is written never replaces anything
-// but a regular file:
-// - a regular target (or one that does not exist yet) is written as a
-//   temporary file next to it, with the target's permissions, and renamed
-//   over it by commit(); the temporary is removed if commit() never happens.
-//   Where no file can be created next to an existing target (a read-only
-//   directory), the target is written in place.
-// - a symbolic link is written through, in place: the link stays and the
-//   file it names gets the bytes;
-// - a pipe, FIFO, socket or device is opened and written as it is;
-// - "-" is standard output.
-// Open the target only once the bytes are ready, so that a failure before
-// that leaves the target untouched.
-class OutputFile {
- public:
-  explicit OutputFile(std::string target);
-  ~OutputFile();
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
-
-  // The descriptor of a fresh file (isFreshFile()) or of standard output.
-  int fd() const { return fd_; }
-  // True when the bytes go to a fresh temporary file: a file the filter may
-  // write in file mode (it sets the file's end, which a pipe or a device
-  // does not allow).
-  bool isFreshFile() const { return !temp_.empty(); }
-  void write(std::span<const std::uint8_t> bytes);
-  void commit();
-
- private:
-  void openDirect(int flags);
-  void openPending();
-
-  std::string target_;
-  std::string temp_;  // empty when writing the target directly
-  int fd_ = -1;
-  bool direct_ = false;  // written in place, opened by the first write or commit
-  int directFlags_ = 0;
-  bool ownsFd_ = true;
-  bool committed_ = false;
-};
-
-void writeFile(const std::string &path, std::span<const std::uint8_t> bytes);
-
 // Owns one movable global-memory block; frees it with GlobalFree.
 class GlobalBlock {
  public:

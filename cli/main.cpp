@@ -14,16 +14,16 @@
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
 // Messages go to standard error, prefixed "cssfilter: ".
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -34,6 +34,7 @@
 #include "block_format.h"
 #include "host_io.h"
 #include "import_report.h"
+#include "output_file.h"
 #include "refused_names.h"
 #include "text_codec.h"
 
@@ -282,9 +283,15 @@ auto exporting(const std::string &name, const NameCheck &check, F &&step) {
   }
 }
 
+// Writes `bytes` to `target`; what the user should know about it goes with
+// the outcome.
+void deliver(const OutputTarget &target, const Bytes &bytes, Outcome &outcome) {
+  if (std::string note = writeFile(target, bytes); !note.empty()) outcome.notes.push_back(note);
+}
+
 // Exports `block` and delivers the CSS to `target` (empty: return it).  A
 // fresh file gets the filter's own bytes in file mode when those are wanted.
-Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const std::string &target,
+Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const OutputTarget &target,
                   Outcome &outcome) {
   NameCheck check = checkNames(name, block, o, outcome);
   if (!target.empty() && filterBytesWanted(o)) {
@@ -292,13 +299,14 @@ Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const 
     if (out.isFreshFile()) {
       exporting(name, check, [&] { return runExportToFile(block, out.fd()); });
       out.commit();
+      if (!out.note().empty()) outcome.notes.push_back(out.note());
       return {};
     }
   }
   Bytes css = exporting(name, check, [&] { return runExportToMemory(block); });
   Bytes text = cssForOutput(css, o);
   if (target.empty()) return text;
-  writeFile(target, text);
+  deliver(target, text, outcome);
   return {};
 }
 
@@ -338,7 +346,7 @@ Bytes importBlock(const std::string &name, const Bytes &input, const Options &o,
   return importing(name, [&] { return runImport(text); });
 }
 
-Bytes runOne(Command command, const Options &o, const std::string &path, const std::string &target,
+Bytes runOne(Command command, const Options &o, const std::string &path, const OutputTarget &target,
              Outcome &outcome) {
   const std::string name = inputName(path);
   Bytes input = readFile(path);
@@ -347,7 +355,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
     case Command::Import: {
       Bytes block = importBlock(name, input, o, outcome);
       DecodedBlock decoded = about(name, [&] { return decodeStyleBlock(block); });
-      if (!o.block.empty()) writeFile(o.block, block);
+      if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
       result = shown(decoded, o.format);
       break;
     }
@@ -364,7 +372,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
       } else {
         block = std::move(input);
       }
-      if (!o.block.empty()) writeFile(o.block, block);
+      if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
       return exportBlock(name, std::move(block), o, target, outcome);
     }
     case Command::Dump: {
@@ -394,11 +402,11 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const s
       break;
   }
   if (target.empty()) return result;
-  writeFile(target, result);
+  deliver(target, result, outcome);
   return {};
 }
 
-Outcome runGuarded(Command command, const Options &o, const std::string &path, const std::string &target) {
+Outcome runGuarded(Command command, const Options &o, const std::string &path, const OutputTarget &target) {
   Outcome outcome;
   try {
     outcome.output = runOne(command, o, path, target, outcome);
@@ -414,17 +422,20 @@ Outcome runGuarded(Command command, const Options &o, const std::string &path, c
 
 // ---- several inputs ---------------------------------------------------------------
 
-// The file under DIR that the output for `input` goes to: its name with the
-// extension the command's output has.
-std::string outputPathIn(const std::string &dir, const std::string &input, Command command,
-                         const std::string &format) {
+// The name under DIR that the output for `input` gets: the input's name with
+// the extension the command's output has.
+std::string outputNameFor(const std::string &input, Command command, const std::string &format) {
   std::string base = input.substr(input.find_last_of('/') + 1);
   std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   const char *extension = command == Command::Export || command == Command::Roundtrip ? ".css"
                           : format == "json"                                        ? ".json"
                                                                                     : ".txt";
-  return (dir.ends_with('/') ? dir : dir + "/") + base + extension;
+  return base + extension;
+}
+std::string outputPathIn(const std::string &dir, const std::string &input, Command command,
+                         const std::string &format) {
+  return (dir.ends_with('/') ? dir : dir + "/") + outputNameFor(input, command, format);
 }
 
 std::string infoText() {
@@ -440,10 +451,40 @@ std::string infoText() {
   return text;
 }
 
+// An output that is one of the inputs (the same file, whatever the names)
+// would destroy it: refused before anything is converted.
+std::optional<std::string> outputOverInput(const std::vector<OutputTarget> &outputs, const Options &o) {
+  std::vector<std::pair<FileId, const std::string *>> inputs;
+  for (const std::string &in : o.inputs)
+    if (std::optional<FileId> id = inputFileId(in)) inputs.emplace_back(*id, &in);
+  for (const OutputTarget &out : outputs) {
+    std::optional<FileId> id;
+    try {
+      id = out.existingFile();
+    } catch (const FileError &) {
+      continue;  // said when the output is written
+    }
+    for (const auto &[inputId, in] : inputs)
+      if (id && *id == inputId)
+        return "the output " + out.shown() + " is the input " + inputName(*in) +
+               " (the same file); the input would be lost";
+  }
+  return std::nullopt;
+}
+
+// What one finished input shows on standard error, in the order of the inputs.
+void showMessages(const Outcome &r) {
+  std::cerr << r.summary;
+  for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
+  if (r.error) std::cerr << "cssfilter: " << *r.error << "\n";
+}
+
 int run(Command command, const Options &o) {
+  installInterruptCleanup();
   if (command == Command::Info) {
     try {
-      writeFile(o.output.empty() ? "-" : o.output, bytesOf(infoText()));
+      std::string note = writeFile(o.output.empty() ? "-" : o.output, bytesOf(infoText()));
+      if (!note.empty()) std::cerr << "cssfilter: " << note << "\n";
       return 0;
     } catch (const FileError &e) {
       std::cerr << "cssfilter: " << e.what() << "\n";
@@ -451,51 +492,121 @@ int run(Command command, const Options &o) {
     }
   }
   const std::size_t n = o.inputs.size();
-  // One target per input with -d, or for a single input; otherwise the
-  // outputs are joined, in the order of the inputs.
-  std::vector<std::string> targets(n);
-  if (!o.directory.empty())
-    for (std::size_t i = 0; i < n; ++i) targets[i] = outputPathIn(o.directory, o.inputs[i], command, o.format);
-  else if (n == 1)
-    targets[0] = o.output.empty() ? "-" : o.output;
-
-  std::vector<Outcome> outcomes(n);
-  unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < n;) outcomes[i] = runGuarded(command, o, o.inputs[i], targets[i]);
-  };
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
-
-  bool failed = false;
-  Bytes joined;
-  for (const Outcome &r : outcomes) {
-    std::cerr << r.summary;
-    for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
-    if (r.error) {
-      std::cerr << "cssfilter: " << *r.error << "\n";
-      failed = true;
-    }
-    joined.insert(joined.end(), r.output.begin(), r.output.end());
-  }
-  if (o.directory.empty() && n > 1) {
+  std::unique_ptr<OutputDirectory> directory;
+  if (!o.directory.empty()) {
     try {
-      writeFile(o.output.empty() ? "-" : o.output, joined);
+      directory = std::make_unique<OutputDirectory>(o.directory);
     } catch (const FileError &e) {
       std::cerr << "cssfilter: " << e.what() << "\n";
-      failed = true;
+      return 1;
     }
   }
-  if (failed && n > 1) {
-    std::size_t count = std::count_if(outcomes.begin(), outcomes.end(), [](const Outcome &r) { return r.error.has_value(); });
-    std::cerr << "cssfilter: " << count << " of " << n << " inputs failed\n";
+  // One target per input with -d, or for a single input; otherwise the
+  // outputs are joined, in the order of the inputs.
+  const bool joined = !directory && n > 1;
+  const OutputTarget joinedTarget = OutputTarget::named(o.output.empty() ? "-" : o.output);
+  std::vector<OutputTarget> targets(n);
+  if (directory)
+    for (std::size_t i = 0; i < n; ++i) targets[i] = OutputTarget::in(*directory, outputNameFor(o.inputs[i], command, o.format));
+  else if (n == 1)
+    targets[0] = joinedTarget;
+
+  std::vector<OutputTarget> outputs = joined ? std::vector<OutputTarget>{joinedTarget} : targets;
+  if (!o.block.empty()) outputs.push_back(OutputTarget::named(o.block));
+  if (std::optional<std::string> refusal = outputOverInput(outputs, o)) {
+    std::cerr << "cssfilter: " << *refusal << "\nRun 'cssfilter --help' for usage.\n";
+    return 2;
   }
+
+  // The joined output is written as the inputs finish, in their order; a
+  // failure to open or write it is told after the inputs' messages.
+  std::unique_ptr<OutputFile> out;
+  std::optional<std::string> outputError;
+  if (joined) {
+    try {
+      out = std::make_unique<OutputFile>(joinedTarget);
+    } catch (const FileError &e) {
+      outputError = e.what();
+    }
+  }
+  bool failed = false;
+  std::size_t failures = 0;
+  auto finish = [&](Outcome r) {
+    showMessages(r);
+    if (r.error) {
+      failed = true;
+      ++failures;
+    }
+    if (out && !outputError) {
+      try {
+        out->write(r.output);
+      } catch (const FileError &e) {
+        outputError = e.what();
+      }
+    }
+  };
+
+  unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < n; ++i) finish(runGuarded(command, o, o.inputs[i], targets[i]));
+  } else {
+    // At most `threads` inputs are between starting and being shown, so
+    // that memory holds the results of that many at most.
+    std::mutex lock;
+    std::condition_variable startable, finished;
+    std::vector<std::optional<Outcome>> outcomes(n);
+    std::size_t next = 0, shown = 0;
+    auto work = [&] {
+      for (;;) {
+        std::size_t i;
+        {
+          std::unique_lock guard(lock);
+          startable.wait(guard, [&] { return next >= n || next < shown + threads; });
+          if (next >= n) return;
+          i = next++;
+        }
+        Outcome r = runGuarded(command, o, o.inputs[i], targets[i]);
+        {
+          std::lock_guard guard(lock);
+          outcomes[i] = std::move(r);
+        }
+        finished.notify_one();
+      }
+    };
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::size_t i = 0; i < n; ++i) {
+      Outcome r;
+      {
+        std::unique_lock guard(lock);
+        finished.wait(guard, [&] { return outcomes[i].has_value(); });
+        r = std::move(*outcomes[i]);
+        outcomes[i].reset();
+      }
+      finish(std::move(r));
+      {
+        std::lock_guard guard(lock);
+        shown = i + 1;
+      }
+      startable.notify_all();
+    }
+  }
+
+  if (out && !outputError) {
+    try {
+      out->commit();
+      if (!out->note().empty()) std::cerr << "cssfilter: " << out->note() << "\n";
+    } catch (const FileError &e) {
+      outputError = e.what();
+    }
+  }
+  out.reset();
+  if (outputError) {
+    std::cerr << "cssfilter: " << *outputError << "\n";
+    failed = true;
+  }
+  if (failed && n > 1 && failures > 0) std::cerr << "cssfilter: " << failures << " of " << n << " inputs failed\n";
   return failed ? 1 : 0;
 }
 
@@ -682,19 +793,9 @@ int main(int argc, char **argv) {
     }
   }
   if (!o.block.empty() && o.inputs.size() > 1) return usage("--block takes one input");
-  if (!o.directory.empty()) {
-    // A missing output directory is made, with its parents, as mkdir -p does.
-    std::error_code error;
-    std::filesystem::create_directories(o.directory, error);
-    if (!error && !std::filesystem::is_directory(o.directory, error))
-      error = std::make_error_code(std::errc::not_a_directory);
-    if (error) {
-      std::cerr << "cssfilter: " << o.directory << ": cannot make the output directory: " << error.message()
-                << "\n";
-      return 1;
-    }
-  }
-
+  if (o.block == "-" && o.directory.empty() && (o.output.empty() || o.output == "-"))
+    return usage("--block - and the command's output would both go to standard output; "
+                 "send one of them to a file (--block FILE or -o FILE)");
   if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
   if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);
   return run(command, o);

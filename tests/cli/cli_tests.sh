@@ -434,8 +434,9 @@ case_standard_streams_and_output_option() {
 
 # What -o may name: a pipe, a FIFO and /dev/null are written as they are; a
 # symbolic link is written through and stays a link; a regular file is
-# replaced by a complete new one with its permissions; in a read-only
-# directory an existing file is written in place and a new one cannot be
+# replaced by a complete new one with its permissions, under the name given
+# (another hard link keeps the old text, and the tool says so); a block
+# device is refused; in a read-only directory no file can be replaced or
 # made.  Nothing but a regular file is ever replaced.
 case_output_targets() {
   run 0 roundtrip "$EX/report.css"
@@ -475,12 +476,14 @@ case_output_targets() {
   run 0 roundtrip "$EX/report.css" -o /dev/stdout
   [ "$(stat -c %F /dev/stdout)" = "$kind" ] || fail "/dev/stdout became a $(stat -c %F /dev/stdout)"
   same out expected.css
-  # A file with a second name: both names see the new text.
+  # A file with a second name: the name given gets the new text, the other
+  # keeps the old one.
   printf 'old\n' >first-name.css
   ln first-name.css second-name.css
   run 0 roundtrip "$EX/report.css" -o second-name.css
-  [ "$(stat -c %i first-name.css)" = "$(stat -c %i second-name.css)" ] || fail "the hard link was broken"
-  same first-name.css expected.css
+  same second-name.css expected.css
+  [ "$(cat first-name.css)" = old ] || fail "the other hard link was changed"
+  stderr_is "cssfilter: second-name.css: replaced under this name; its 1 other name (a hard link) keeps the old text"
   # /dev/stdout when standard output appends to a file: the file keeps what
   # it held.
   printf 'kept\n' >appended.css
@@ -500,21 +503,292 @@ case_output_targets() {
   [ "$(stat -c %a private.css)" = 640 ] || fail "permissions became $(stat -c %a private.css)"
   same private.css expected.css
   no_leftovers
-  # A read-only directory (as an ordinary user: root writes anywhere).
+  # A block device is refused before it is opened (as root, who can make
+  # one; its numbers name no device, so that nothing could be written).
+  if [ "$(id -u)" -eq 0 ] && mknod blockdev b 240 77 2>/dev/null; then
+    run 1 roundtrip "$EX/report.css" -o blockdev
+    stderr_is "cssfilter: blockdev: is a block device; the tool writes files, pipes and character devices only"
+    [ -b blockdev ] || fail "the block device was replaced"
+  fi
+  # A read-only directory, as an ordinary user (root writes anywhere): an
+  # existing file, even a writable one, cannot be replaced whole, so it is
+  # left as it is; a new one cannot be made.  The sheet is copied here, where
+  # that user can read it.
   mkdir ro
   printf 'old\n' >ro/existing.css
   chmod 666 ro/existing.css
+  cp "$EX/report.css" ro/report.css
+  chmod 644 ro/report.css
   chmod 555 ro
   local as=()
   [ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chmod o+rx . 2>/dev/null
-  "${as[@]}" "$BIN" roundtrip "$EX/report.css" -o ro/existing.css >out 2>err || fail "in-place write failed: $(cat err)"
-  same ro/existing.css expected.css
-  "${as[@]}" "$BIN" roundtrip "$EX/report.css" -o ro/new.css >out 2>err && fail "a file was made in a read-only directory"
-  stderr_starts "cssfilter: ro/new.css: cannot create a file next to it: Permission denied"
-  [ ! -e ro/new.css ] || fail "ro/new.css exists"
-  [ -z "$(ls -A ro | grep -v existing.css)" ] || fail "files left in ro: $(ls -A ro)"
+  local target
+  for target in existing new; do
+    (cd ro && "${as[@]}" "$BIN" roundtrip report.css -o $target.css >../out 2>../err) &&
+      fail "ro/$target.css was written in a read-only directory"
+    stderr_starts "cssfilter: $target.css: cannot create a file next to it: Permission denied"
+  done
+  [ "$(cat ro/existing.css)" = old ] || fail "ro/existing.css was changed"
+  [ "$(ls -A ro | tr '\n' ' ')" = "existing.css report.css " ] || fail "files left in ro: $(ls -A ro)"
   chmod 755 ro
+}
+
+# need_root WHAT: the calling case is skipped, with the reason, unless run as
+# root (CI runs as root).
+need_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: $1 needs root (CI runs as root)" >&2
+    exit 77
+  fi
+}
+
+# wait_for COMMAND...: polls COMMAND until it succeeds (for at most a minute).
+wait_for() {
+  local i
+  for ((i = 0; i < 1200; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "gave up waiting for: $*"
+}
+
+# temporary_written PID BYTES: the process holds a temporary output file (an
+# unnamed O_TMPFILE one, or a .NAME.tmp- one) here with BYTES or more in it.
+temporary_written() {
+  local pid=$1 want=$2 here fd link pos
+  here=$(pwd -P)
+  for fd in /proc/"$pid"/fd/*; do
+    link=$(readlink "$fd" 2>/dev/null) || continue
+    case $link in "$here"/\#*" (deleted)" | "$here"/.*.tmp-*) ;; *) continue ;; esac
+    pos=$(sed -n 's/^pos:[[:space:]]*//p' /proc/"$pid"/fdinfo/"${fd##*/}" 2>/dev/null)
+    [ "${pos:-0}" -ge "$want" ] && return 0
+  done
+  return 1
+}
+
+size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
+
+# Another user who can write where the output goes cannot send it elsewhere
+# with a link (each attack exits 0 and writes the victim without the owner
+# rule): (a) a link planted in the -d directory; (b) a dangling link, named
+# with -o, that would create a file where it points; (c) a -d directory that
+# is itself a link; (d) (a) in a world-writable directory without the sticky
+# bit, and with it.  A link is followed only where the user named it (-o,
+# --block, -d) and only when it is the user's or root's, at every step.
+case_output_links_of_other_users() {
+  need_root "planting links that belong to another user"
+  local other=65534
+  plant() { ln -s "$1" "$2" && chown -h $other "$2"; }
+  untouched() { [ "$(cat victim)" = secret ] && [ "$(stat -c %a victim)" = 600 ] || fail "the victim was written"; }
+  cp "$EX/report.css" in.css
+  run 0 roundtrip in.css
+  cp out expected.css
+  printf 'secret\n' >victim
+  chmod 600 victim
+  mkdir outdir shared sticky elsewhere
+  chmod 777 shared
+  chmod 1777 sticky
+  local dir
+  # (a), (d): not followed in an output directory, another user's link or root's.
+  for dir in outdir shared sticky; do
+    plant ../victim $dir/in.css
+    run 1 roundtrip in.css -d $dir
+    stderr_is "cssfilter: $dir/in.css: is a symbolic link; links in an output directory are not followed (name it with -o to write through it)"
+    untouched
+    [ "$(readlink $dir/in.css)" = ../victim ] || fail "the planted link was changed"
+  done
+  ln -sf ../victim outdir/in.css
+  run 1 roundtrip in.css -d outdir
+  stderr_starts "cssfilter: outdir/in.css: is a symbolic link; links in an output directory are not followed"
+  untouched
+  # (a) and (d) through -o, and --block: another user's link is not followed.
+  for dir in shared sticky; do
+    run 1 roundtrip in.css -o $dir/in.css
+    stderr_is "cssfilter: $dir/in.css: is a symbolic link that belongs to another user (uid $other); links are followed only when they are yours or root's"
+    untouched
+  done
+  run 1 import in.css --block shared/in.css -o /dev/null
+  stderr_starts "cssfilter: shared/in.css: is a symbolic link that belongs to another user (uid $other)"
+  untouched
+  # ... nor a link of root's that leads to one of theirs.
+  plant victim hop
+  ln -s hop mine.css
+  run 1 roundtrip in.css -o mine.css
+  stderr_is "cssfilter: mine.css: the symbolic link hop belongs to another user (uid $other); links are followed only when they are yours or root's"
+  untouched
+  # (b) A dangling link creates nothing where it points.
+  plant elsewhere/made.css dangling.css
+  run 1 roundtrip in.css -o dangling.css
+  stderr_starts "cssfilter: dangling.css: is a symbolic link that belongs to another user"
+  plant ../elsewhere/made.css outdir/new.css
+  run 1 roundtrip in.css -o outdir/new.css
+  [ -z "$(ls -A elsewhere)" ] || fail "a file was made through a dangling link: $(ls -A elsewhere)"
+  # (c) A -d directory, or the directory of -o, that is another user's link.
+  plant elsewhere linked
+  run 1 roundtrip in.css -d linked
+  stderr_is "cssfilter: linked: is a symbolic link that belongs to another user (uid $other); links are followed only when they are yours or root's"
+  run 1 roundtrip in.css -o linked/in.css
+  stderr_is "cssfilter: linked/in.css: the symbolic link linked belongs to another user (uid $other); links are followed only when they are yours or root's"
+  run 1 roundtrip in.css -d linked/deeper
+  [ -z "$(ls -A elsewhere)" ] || fail "a file was written through the linked directory: $(ls -A elsewhere)"
+  # The user's own links (root's, here) are followed, in any directory: a
+  # -d directory, the directory of -o, a file, a dangling link, a chain.
+  ln -s elsewhere mine
+  run 0 roundtrip in.css -d mine
+  same elsewhere/in.css expected.css
+  rm elsewhere/in.css
+  run 0 roundtrip in.css -o mine/in.css
+  same elsewhere/in.css expected.css
+  ln -s ../elsewhere/chained.css shared/root-link.css
+  ln -s shared/root-link.css chain.css
+  run 0 roundtrip in.css -o chain.css
+  same elsewhere/chained.css expected.css
+  [ -L shared/root-link.css ] && [ -L chain.css ] || fail "a link of the chain was replaced"
+  untouched
+  no_leftovers
+}
+
+# A full disk: the target keeps its old text whatever reaches it (its name,
+# a symbolic link, a second hard link, the filter writing the file itself,
+# the joined output of several inputs), a new file is not made, and nothing
+# is left behind.
+case_output_full_disk() {
+  need_root "mounting a small tmpfs"
+  mkdir small
+  mount -t tmpfs -o size=1m,nr_inodes=64 tmpfs small 2>err ||
+    { echo "skipped: cannot mount a tmpfs here: $(cat err)" >&2; exit 77; }
+  trap 'umount "'"$PWD"'/small"' EXIT
+  awk 'BEGIN { for (i = 0; i < 6000; i++) printf ".rule-%05d { color: #%06x; font-size: %dpt; margin-left: %dpt }\n", i, i * 2654435 % 16777216, 8 + i % 20, i % 40 }' >big.css
+  run 0 roundtrip big.css
+  [ "$(stat -c %s out)" -gt 700000 ] || fail "the output is too small to fill the disk: $(stat -c %s out)"
+  head -c 600000 /dev/zero | tr '\0' x >small/target.css
+  cp small/target.css old.css
+  ln small/target.css small/second.css
+  ln -s target.css small/link.css
+  local listing="link.css second.css target.css " name
+  for name in target second link; do
+    run 1 roundtrip big.css -o small/$name.css
+    stderr_is "cssfilter: small/$name.css: cannot write: No space left on device"
+    same small/target.css old.css
+    [ "$(ls -A small | tr '\n' ' ')" = "$listing" ] || fail "files left in small: $(ls -A small)"
+  done
+  run 1 roundtrip big.css --output-encoding cp1252 -o small/target.css
+  stderr_is "cssfilter: big.css: export failed: output failed (5)"
+  run 1 roundtrip big.css big.css -o small/link.css
+  stderr_is "cssfilter: small/link.css: cannot write: No space left on device"
+  run 1 roundtrip big.css -d small
+  stderr_is "cssfilter: small/big.css: cannot write: No space left on device"
+  same small/target.css old.css
+  [ "$(ls -A small | tr '\n' ' ')" = "$listing" ] || fail "files left in small: $(ls -A small)"
+}
+
+# Killed while writing: the first input's text is in the temporary file and
+# the second input is a FIFO that nobody writes, so the tool waits in the
+# middle of its output.  SIGKILL, SIGINT and SIGTERM leave the target (a
+# file, a link to one, or none) as it was and no file behind; SIGINT and
+# SIGTERM end the tool with 130 and 143.
+case_output_killed_mid_write() {
+  cp "$EX/report.css" a.css
+  run 0 roundtrip a.css
+  local part signal target status pid jobs=1
+  part=$(stat -c %s out)
+  declare -A want=([KILL]=137 [INT]=130 [TERM]=143)
+  set -m  # a background job takes SIGINT, as the tool does at a terminal
+  for signal in KILL INT TERM; do
+    for target in result link new; do
+      rm -f result.css link.css new.css slow.css
+      printf 'old\n' >result.css
+      ln -s result.css link.css
+      mkfifo slow.css
+      "$BIN" roundtrip a.css slow.css -j $jobs -o $target.css >out 2>err &
+      pid=$!
+      wait_for temporary_written $pid "$part"
+      kill -$signal $pid
+      wait $pid
+      status=$?
+      [ "$status" -eq "${want[$signal]}" ] || fail "SIG$signal: exit status $status, expected ${want[$signal]}"
+      [ "$(cat result.css)" = old ] || fail "SIG$signal: result.css changed through $target.css"
+      [ -L link.css ] && [ ! -e new.css ] || fail "SIG$signal: $target.css: $(ls -l)"
+      no_leftovers
+      jobs=$((3 - jobs))  # one and two threads in turn
+    done
+  done
+  set +m
+}
+
+# With several inputs and one output, each input's text is written as soon
+# as it and the inputs before it are done, in their order: while the second
+# input (a FIFO) waits for its writer, the first is out and the third, done,
+# is held back.  With -d, at most -j inputs are between their start and their
+# messages: the fourth does not start while the second waits.
+case_batch_streams_in_order() {
+  cp "$EX/report.css" a.css
+  cp "$EX/letter.css" c.css
+  cp "$EX/tables.css" d.css
+  local f
+  for f in a c d; do
+    run 0 roundtrip $f.css
+    cp out $f.expected
+  done
+  mkfifo b.css
+  "$BIN" roundtrip a.css b.css c.css -j 2 >streamed.css 2>err &
+  local pid=$!
+  wait_for size_is streamed.css "$(stat -c %s a.expected)"
+  sleep 0.3
+  size_is streamed.css "$(stat -c %s a.expected)" || fail "the third input was written before the second"
+  cat a.css >b.css
+  wait $pid || fail "the streamed run failed: $(cat err)"
+  cat a.expected a.expected c.expected >expected.css
+  same streamed.css expected.css
+  mkdir outdir
+  "$BIN" roundtrip a.css b.css c.css d.css -j 2 -d outdir >out 2>err &
+  pid=$!
+  wait_for test -e outdir/c.css
+  sleep 0.3
+  [ ! -e outdir/d.css ] || fail "more than -j inputs were started"
+  cat a.css >b.css
+  wait $pid || fail "the run with -d failed: $(cat err)"
+  for f in a c d; do same outdir/$f.css $f.expected; done
+  same outdir/b.css a.expected
+}
+
+# An output that is an input, under any name (a link, a second hard link, a
+# name -d forms), is refused before anything is written; so is --block -
+# with the command's output on standard output.
+case_output_never_over_an_input() {
+  cp "$EX/report.css" a.css
+  cp a.css a.orig
+  ln -s a.css alias.css
+  ln a.css hard.css
+  local target
+  for target in a.css alias.css hard.css; do
+    run 2 roundtrip a.css -o $target
+    stderr_is "cssfilter: the output $target is the input a.css (the same file); the input would be lost
+Run 'cssfilter --help' for usage."
+  done
+  run 2 roundtrip "$EX/letter.css" a.css -o a.css
+  stderr_starts "cssfilter: the output a.css is the input a.css"
+  run 2 roundtrip "$EX/letter.css" a.css -d .
+  stderr_starts "cssfilter: the output ./a.css is the input a.css"
+  run 2 import a.css --block alias.css
+  stderr_starts "cssfilter: the output alias.css is the input a.css"
+  run 2 roundtrip - -o a.css <a.css
+  stderr_starts "cssfilter: the output a.css is the input standard input"
+  same a.css a.orig
+  stdout_empty
+  run 0 export "$EX/styles.json" --block doc.txt
+  run 2 dump doc.txt -d .
+  stderr_starts "cssfilter: the output ./doc.txt is the input doc.txt"
+  # --block - and the table on standard output would be one stream.
+  run 2 import a.css --block -
+  stderr_starts "cssfilter: --block - and the command's output would both go to standard output"
+  run 2 export "$EX/styles.json" --block - -o -
+  stderr_starts "cssfilter: --block - and the command's output would both go to standard output"
+  run 0 import a.css --block - -o table.txt
+  [ "$(od -An -tu4 -j4 -N8 out | tr -s ' ')" = " 16 100" ] || fail "standard output is not the block"
+  run 0 import a.css
+  same table.txt out
 }
 
 # ---- encodings -------------------------------------------------------------------

@@ -1,0 +1,137 @@
+// In-process checks of the tool's output files on the paths the command-line
+// cases cannot choose: temporary files with a name (as on a file system
+// without O_TMPFILE) as well as unnamed ones, each replacing the target only
+// on commit, leaving nothing on failure or on SIGINT and SIGTERM, and never
+// putting a new file over one that appeared while it was written.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host_io.h"
+#include "output_file.h"
+
+using namespace cssfilter_cli;
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string &text) {
+  return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
+}
+
+// The parameter: temporary files with a name (true) or without.
+class OutputFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cssfilter-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    setNamedTemporaryFiles(GetParam());
+  }
+  void TearDown() override {
+    setNamedTemporaryFiles(false);
+    for (const std::string &name : entries()) ::unlink(path(name).c_str());
+    ::rmdir(dir_.c_str());
+  }
+
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir_.c_str())) {
+      while (dirent *e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string read(const std::string &name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void put(const std::string &name, const std::string &text) const { std::ofstream(path(name)) << text; }
+
+  std::string dir_;
+};
+
+TEST_P(OutputFileTest, ReplacesTheTargetOnlyOnCommitKeepingItsPermissions) {
+  put("t.css", "old");
+  ::chmod(path("t.css").c_str(), 0640);
+  OutputFile out(path("t.css"));
+  EXPECT_TRUE(out.isFreshFile());
+  out.write(bytesOf("new text"));
+  EXPECT_EQ(read("t.css"), "old");
+  // A named temporary file stands next to the target until the commit.
+  EXPECT_EQ(entries().size(), GetParam() ? 2u : 1u);
+  out.commit();
+  EXPECT_EQ(read("t.css"), "new text");
+  EXPECT_EQ(entries(), std::vector<std::string>{"t.css"});
+  struct stat st {};
+  ASSERT_EQ(::stat(path("t.css").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_P(OutputFileTest, WithoutCommitNothingIsLeftAndNothingChanged) {
+  put("t.css", "old");
+  {
+    OutputFile existing(path("t.css"));
+    existing.write(bytesOf("half"));
+    OutputFile fresh(path("new.css"));
+    fresh.write(bytesOf("half"));
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"t.css"});
+  EXPECT_EQ(read("t.css"), "old");
+}
+
+// O_EXCL for a new file: a file made under its name meanwhile is not
+// replaced, and the failure says so.
+TEST_P(OutputFileTest, ANewFileIsNotPutOverOneThatAppeared) {
+  {
+    OutputFile out(path("n.css"));
+    out.write(bytesOf("ours"));
+    put("n.css", "theirs");
+    EXPECT_THROW(out.commit(), FileError);
+  }
+  EXPECT_EQ(read("n.css"), "theirs");
+  EXPECT_EQ(entries(), std::vector<std::string>{"n.css"});
+}
+
+// SIGINT and SIGTERM in the middle of a write: the temporary file goes, the
+// target stays, and the exit status is 128 + the signal.
+TEST_P(OutputFileTest, AnInterruptRemovesTheTemporaryFileAndExits) {
+  put("t.css", "old");
+  for (int signal : {SIGINT, SIGTERM}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(signal, SIG_DFL);
+      installInterruptCleanup();
+      OutputFile out(path("t.css"));
+      out.write(bytesOf("half of it"));
+      ::raise(signal);
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(entries(), std::vector<std::string>{"t.css"});
+    EXPECT_EQ(read("t.css"), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Named" : "Unnamed"; });
+
+}  // namespace
