@@ -18,16 +18,16 @@ _cssfilter() {
     --newline) COMPREPLY=($(compgen -W "keep lf" -- "$cur")); return ;;
     --only) COMPREPLY=($(compgen -W "dropped" -- "$cur")); return ;;
     -d | --directory) _filedir -d; return ;;
-    -j | --jobs | --dpi) return ;;
+    -j | --jobs | --dpi | --max-input) return ;;
     -o | --output | --block | --save-block) _filedir; return ;;
   esac
   local options="-h --help -o --output"
   case $command in
-    import) options+=" -d --directory -j --jobs --block --format --input-encoding --summary" ;;
-    export) options+=" -d --directory -j --jobs --block --dpi --strict --output-encoding --newline" ;;
-    dump) options+=" -d --directory -j --jobs --format" ;;
-    roundtrip) options+=" -d --directory -j --jobs --dpi --strict --output-encoding --newline --input-encoding --raw-records --summary" ;;
-    report) options+=" -d --directory -j --jobs --format --only --input-encoding" ;;
+    import) options+=" -d --directory -j --jobs --max-input --block --format --input-encoding --summary" ;;
+    export) options+=" -d --directory -j --jobs --max-input --block --dpi --strict --output-encoding --newline" ;;
+    dump) options+=" -d --directory -j --jobs --max-input --format" ;;
+    roundtrip) options+=" -d --directory -j --jobs --max-input --dpi --strict --output-encoding --newline --input-encoding --raw-records --summary" ;;
+    report) options+=" -d --directory -j --jobs --max-input --format --only --input-encoding" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -67,34 +70,129 @@ std::string outputName(const std::string &path) {
   return isStandardStream(path) ? "standard output" : path;
 }
 
-Bytes readFile(const std::string &path) {
+std::string sizeText(std::uint64_t bytes, bool wholeWhenExact) {
+  static const char *const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  int unit = 0;
+  for (std::uint64_t whole = bytes / 1024; whole >= 1024 && unit < 5; whole /= 1024) ++unit;
+  const std::uint64_t scale = std::uint64_t{1} << (10 * (unit + 1));
+  if (wholeWhenExact && bytes % scale == 0) return std::to_string(bytes / scale) + " " + units[unit];
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / static_cast<double>(scale), units[unit]);
+  return text;
+}
+
+std::optional<std::uint64_t> parseSize(const std::string &text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 19) return std::nullopt;
+  std::uint64_t value = std::stoull(text.substr(0, digits));
+  std::string unit = text.substr(digits);
+  for (char &c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const char *const prefixes = "kmgtpe";
+  int power = 0;
+  if (!unit.empty() && unit != "b") {
+    const char *at = std::strchr(prefixes, unit[0]);
+    std::string rest = unit.substr(1);
+    if (at == nullptr || unit[0] == '\0' || !(rest.empty() || rest == "b" || rest == "ib")) return std::nullopt;
+    power = static_cast<int>(at - prefixes) + 1;
+  }
+  for (int i = 0; i < power; ++i) {
+    if (value > std::numeric_limits<std::uint64_t>::max() / 1024) return std::nullopt;
+    value *= 1024;
+  }
+  return value;
+}
+
+namespace {
+
+// The limit as it was given: a whole number of a unit, or bytes.
+std::string limitText(std::uint64_t limit) {
+  std::string whole = sizeText(limit, true);
+  return whole.find('.') == std::string::npos ? whole : std::to_string(limit) + " bytes";
+}
+
+FileError tooLarge(const std::string &name, const std::string &size, std::uint64_t limit) {
+  return FileError(name + ": too large (" + size + "; the limit is " + limitText(limit) + ", see --max-input)");
+}
+
+}  // namespace
+
+Bytes readFile(const std::string &path, std::uint64_t limit) {
   const std::string name = inputName(path);
   const bool standard = isStandardStream(path);
   int fd = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(name + ": cannot open: " + systemError(errno));
-  auto finish = [&] {
-    if (!standard) ::close(fd);
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    finish();
-    throw FileError(name + ": cannot read: " + systemError(EISDIR));
-  }
-  Bytes bytes;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      finish();
-      throw FileError(name + ": cannot read: " + systemError(err));
+  struct Closer {
+    int fd;
+    bool standard;
+    ~Closer() {
+      if (!standard) ::close(fd);
     }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+  } closer{fd, standard};
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) throw FileError(name + ": cannot read: " + systemError(EISDIR));
+  // A regular file says its size: one that is too large is not read at all
+  // (a sparse file of terabytes costs nothing), the rest is read into a
+  // buffer of that size.  Anything else is read until it ends or passes the
+  // limit (/dev/zero never ends).
+  const bool regular = known && S_ISREG(st.st_mode);
+  if (regular && static_cast<std::uint64_t>(st.st_size) > limit)
+    throw tooLarge(name, sizeText(static_cast<std::uint64_t>(st.st_size), false), limit);
+  try {
+    auto readSome = [&](std::uint8_t *into, std::size_t room) {
+      for (;;) {
+        ssize_t n = ::read(fd, into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw FileError(name + ": cannot read: " + systemError(errno));
+      }
+    };
+    if (regular) {
+      // Its size and one byte more, to see the end (or that it grew).
+      Bytes bytes(static_cast<std::size_t>(st.st_size) + 1);
+      std::size_t used = 0;
+      while (std::size_t n = readSome(bytes.data() + used, bytes.size() - used)) {
+        used += n;
+        if (used == bytes.size()) {
+          if (used > limit) throw tooLarge(name, "more than " + limitText(limit), limit);
+          bytes.resize(std::min<std::uint64_t>(used + used / 2 + 65536, limit + 1));
+        }
+      }
+      bytes.resize(used);
+      return bytes;
+    }
+    // A stream is read in pieces and joined once its length is known, so
+    // that memory holds it at most twice (and a stream past the limit, once).
+    std::vector<Bytes> pieces;
+    std::uint64_t total = 0;
+    for (;;) {
+      if (pieces.empty() || pieces.back().size() == pieces.back().capacity()) {
+        pieces.emplace_back();
+        pieces.back().reserve(pieces.size() == 1 ? 65536 : 1 << 20);
+      }
+      Bytes &piece = pieces.back();
+      std::size_t at = piece.size();
+      piece.resize(piece.capacity());
+      std::size_t n = readSome(piece.data() + at, piece.size() - at);
+      piece.resize(at + n);
+      if (n == 0) break;
+      total += n;
+      if (total > limit) throw tooLarge(name, "more than " + limitText(limit), limit);
+    }
+    if (pieces.size() == 1) return std::move(pieces.front());
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(total));
+    for (Bytes &piece : pieces) {
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+      Bytes().swap(piece);
+    }
+    return bytes;
+  } catch (const std::bad_alloc &) {
+    throw FileError("out of memory while reading " + name);
+  } catch (const std::length_error &) {
+    throw FileError("out of memory while reading " + name);
   }
-  finish();
-  return bytes;
 }
 
 GlobalBlock::~GlobalBlock() {

@@ -38,7 +38,21 @@ inline bool isStandardStream(const std::string &path) { return path == "-"; }
 std::string inputName(const std::string &path);
 std::string outputName(const std::string &path);
 
-Bytes readFile(const std::string &path);
+// The largest input read by default (--max-input).
+inline constexpr std::uint64_t kDefaultMaxInput = std::uint64_t{1} << 30;
+
+// A file's bytes ("-": standard input).  A file larger than `limit` bytes
+// is refused ("x.css: too large (4.0 GiB; the limit is 1 GiB, see
+// --max-input)"); so is a stream that goes on past it.  Running out of
+// memory is a FileError too ("out of memory while reading x.css").
+Bytes readFile(const std::string &path, std::uint64_t limit = kDefaultMaxInput);
+
+// "900 bytes", "13.4 MiB", "4.0 GiB"; "1 GiB" when `wholeWhenExact` and the
+// size is a whole number of the unit.
+std::string sizeText(std::uint64_t bytes, bool wholeWhenExact);
+// "1073741824", "64M", "1GiB", "512kb" (units of 1024, in any letter case);
+// nullopt for anything else or a size past 2^64.
+std::optional<std::uint64_t> parseSize(const std::string &text);
 
 // Owns one movable global-memory block; frees it with GlobalFree.
 class GlobalBlock {

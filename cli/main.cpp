@@ -198,6 +198,7 @@ struct Options {
   std::string format = "table";
   int dpi = 96;
   unsigned jobs = 0;  // 0: one per core
+  std::uint64_t maxInput = kDefaultMaxInput;  // --max-input, in bytes
   int failMemoryAfter = -1;
   bool rawRecords = false;
   bool strict = false;
@@ -349,7 +350,7 @@ Bytes importBlock(const std::string &name, const Bytes &input, const Options &o,
 Bytes runOne(Command command, const Options &o, const std::string &path, const OutputTarget &target,
              Outcome &outcome) {
   const std::string name = inputName(path);
-  Bytes input = readFile(path);
+  Bytes input = readFile(path, o.maxInput);
   Bytes result;
   switch (command) {
     case Command::Import: {
@@ -406,6 +407,16 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   return {};
 }
 
+// What the tool was doing with an input when memory ran out (reading it
+// says so itself).
+const char *doingWord(Command command) {
+  switch (command) {
+    case Command::Dump: return "decoding";
+    case Command::Report: return "reporting on";
+    default: return "converting";
+  }
+}
+
 Outcome runGuarded(Command command, const Options &o, const std::string &path, const OutputTarget &target) {
   Outcome outcome;
   try {
@@ -414,6 +425,10 @@ Outcome runGuarded(Command command, const Options &o, const std::string &path, c
     outcome.error = e.what();
   } catch (const FileError &e) {
     outcome.error = e.what();
+  } catch (const std::bad_alloc &) {
+    outcome.error = "out of memory while " + std::string(doingWord(command)) + " " + inputName(path);
+  } catch (const std::length_error &) {
+    outcome.error = "out of memory while " + std::string(doingWord(command)) + " " + inputName(path);
   } catch (const std::exception &e) {
     outcome.error = inputName(path) + ": " + e.what();
   }
@@ -652,8 +667,12 @@ int main(int argc, char **argv) {
   const std::vector<std::string> formats = {"table", "json"};
   std::string inputEncodingWord = "auto", outputEncodingWord = "utf-8", newlineWord = "keep";
 
+  std::string maxInputWord;
   auto inputs = [&](CLI::App *c, const char *name, const char *what) {
     c->add_option(name, o.inputs, what)->required()->type_name("");
+    c->add_option("--max-input", maxInputWord,
+                  "Refuse an input larger than SIZE bytes (K, M, G: units of 1024; default 1G)")
+        ->type_name("SIZE");
   };
   auto outputs = [&](CLI::App *c, const char *what) {
     CLI::Option *out = c->add_option("-o,--output", o.output, what)->type_name("FILE");
@@ -769,6 +788,11 @@ int main(int argc, char **argv) {
     return usage(usageMessage(e.what()));
   }
 
+  if (!maxInputWord.empty()) {
+    std::optional<std::uint64_t> size = parseSize(maxInputWord);
+    if (!size) return usage("--max-input: " + maxInputWord + " is not a size (bytes, or a number with K, M, G or T)");
+    o.maxInput = *size;
+  }
   o.inputEncoding = inputEncodingWord == "utf-8"    ? InputEncoding::Utf8
                     : inputEncodingWord == "cp1252" ? InputEncoding::Cp1252
                                                     : InputEncoding::Auto;

@@ -791,6 +791,55 @@ Run 'cssfilter --help' for usage."
   same table.txt out
 }
 
+# An input past --max-input is refused by its size before it is read (a
+# sparse file of 4 GiB costs nothing) or, for a stream, once it passes the
+# limit (/dev/zero); the limit itself is allowed.
+case_input_size_limit() {
+  truncate -s 4G sparse.css
+  run 1 import sparse.css
+  stderr_is "cssfilter: sparse.css: too large (4.0 GiB; the limit is 1 GiB, see --max-input)"
+  run 1 report /dev/zero --max-input 16M
+  stderr_is "cssfilter: /dev/zero: too large (more than 16 MiB; the limit is 16 MiB, see --max-input)"
+  cp "$EX/report.css" r.css
+  local size
+  size=$(stat -c %s r.css)
+  run 0 import r.css --max-input "$size"
+  cp out whole.txt
+  "$BIN" import - --max-input "$size" <r.css >piped.txt 2>err || fail "a stream at the limit was refused: $(cat err)"
+  same piped.txt <(sed '1s/r.css/standard input/' whole.txt)
+  run 1 import r.css --max-input $((size - 1))
+  stderr_is "cssfilter: r.css: too large ($(awk -v n="$size" 'BEGIN { printf "%.1f KiB", n / 1024 }'); the limit is $((size - 1)) bytes, see --max-input)"
+  cat r.css | "$BIN" import - --max-input $((size - 1)) >out 2>err && fail "a stream past the limit was read"
+  stderr_is "cssfilter: standard input: too large (more than $((size - 1)) bytes; the limit is $((size - 1)) bytes, see --max-input)"
+  run 2 import r.css --max-input 12X
+  stderr_starts "cssfilter: --max-input: 12X is not a size"
+  run 2 import r.css --max-input 16E
+  stderr_starts "cssfilter: --max-input: 16E is not a size"
+}
+
+# Running out of memory names the file and what the tool was doing, in a
+# sentence, with status 1 (not a crash).  An address-space limit makes the
+# allocations fail; the sanitizers reserve more than that, so the case is
+# skipped under them.
+case_out_of_memory_names_the_file() {
+  if ldd "$BIN" 2>/dev/null | grep -q -E 'libasan|libtsan'; then
+    echo "skipped: the sanitizers need more address space than the limit that makes allocations fail" >&2
+    exit 77
+  fi
+  local status
+  truncate -s 100M zeros.css
+  (ulimit -v 70000 && exec "$BIN" import zeros.css) >out 2>err
+  status=$?
+  [ $status -eq 1 ] || fail "reading past the memory limit: status $status"
+  stderr_is "cssfilter: out of memory while reading zeros.css"
+  # 38 MB of UTF-8 is read, then does not fit twice more as UTF-16.
+  yes '.é { color: red }' | head -n 2000000 >wide.css
+  (ulimit -v 70000 && exec "$BIN" import wide.css) >out 2>err
+  status=$?
+  [ $status -eq 1 ] || fail "converting past the memory limit: status $status"
+  stderr_is "cssfilter: out of memory while converting wide.css"
+}
+
 # ---- encodings -------------------------------------------------------------------
 
 # UTF-8, with or without a byte-order mark, reaches the filter as UTF-16: the
