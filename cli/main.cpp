@@ -822,5 +822,12 @@ int main(int argc, char **argv) {
                  "send one of them to a file (--block FILE or -o FILE)");
   if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
   if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);
-  return run(command, o);
+  try {
+    return run(command, o);
+  } catch (const std::bad_alloc &) {
+    // Each input's own work says which file; this is what is left (the
+    // joined output, the messages).
+    std::cerr << "cssfilter: out of memory\n";
+    return 1;
+  }
 }
