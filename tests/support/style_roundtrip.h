@@ -1,0 +1,80 @@
+// A host's styles through the filter and back, field by field: the records
+// are exported (QM_Export), the text imported (QM_Import), and the import's
+// records handed back as the host stores them, so that they can be exported
+// again.  The comparison reads the fields that both directions carry, with
+// the meaning the export gives them: a paragraph style is written in full,
+// so a field whose flag bit is clear is the host's "none" value; a character
+// style states only what its flag bits say, so such a field is absent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/document_builder.h"
+#include "support/style_block_reader.h"
+
+namespace cssfilter::testing {
+
+// One field of the fixed part of a HostStyleRecord.
+struct StyleField {
+  enum class Flags { None, Character, Paragraph };
+
+  const char* name;
+  std::size_t offset;
+  std::size_t width;   // 1, 2 or 4 bytes, or the size of a text field
+  std::uint32_t mask;  // the field's bits within its bytes (0: all of them)
+  bool text;           // zero-filled 8-bit text, compared up to its first zero byte
+  Flags flagWord;      // the flag word that guards it (248 character, 252 paragraph)
+  std::uint32_t flagBit;
+  std::uint32_t none;          // a paragraph style's value when the flag bit is clear
+  std::uint32_t alias, means;  // the value `alias` means the same as `means`
+  bool character;              // written for character styles too
+  bool noneUnstated;           // a stated "none" value is written as no declaration
+  // The export's based-on reduction: whether it resets the field of a
+  // paragraph style as well as of a character style, to what, and the group
+  // of fields reset only together (0: alone).
+  bool reducedInParagraphs;
+  std::uint32_t resetTo;
+  int reductionGroup;
+};
+
+// The fields of a style record that the export writes and the import reads
+// back, in offset order.
+const std::vector<StyleField>& styleFields();
+
+// What a field holds, as the export reads it: its value in text form, or
+// "absent" for an attribute a character style does not state.
+std::string fieldValue(const StyleRecordView& record, const StyleField& field, std::uint16_t kind);
+
+// The import's records as the host stores them: the host's normal style
+// first (which the export skips), then each record with the fields the
+// import wrote and its name followed by a zero code unit.  A record whose
+// list-type flag is clear gets type 1 (no list), the host's value where the
+// import leaves 0.
+ByteVector hostDocumentFrom(const StyleBlockView& imported);
+
+// One trip: QM_Export of `document` in memory mode, then QM_Import of the
+// text.  `status` is the first non-zero status of the two (0 when both
+// succeeded).
+struct Trip {
+  int status = 0;
+  std::string text;
+  StyleBlockView records;
+};
+Trip exportAndImport(const ByteVector& document);
+
+// The record named `name` (UTF-16) of `block`, or null.
+const StyleRecordView* findRecord(const StyleBlockView& block, const std::u16string& name);
+
+// The name the import gives a host style's record after one trip: the
+// export writes spaces as "_".
+std::u16string nameAfterTrip(const std::u16string& name);
+
+// For each record of `styles` (host records in table order, as the export
+// walks them), which of styleFields() the export's based-on reduction leaves
+// out because they equal the base's: the base's rule carries them.
+std::vector<std::vector<bool>> fieldsLeftOut(const std::vector<ByteVector>& styles);
+
+}  // namespace cssfilter::testing
