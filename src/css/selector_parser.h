@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "values/ascii.h"
+#include "values/font_family.h"
 
 namespace cssfilter {
 
@@ -15,6 +16,7 @@ namespace cssfilter {
 struct SelectorScratch {
   std::string piece;
   std::string tidied;
+  std::string decoded;
 };
 
 // Writes the tidied piece to `out`; whether it names a selector (holds more
@@ -24,15 +26,18 @@ struct SelectorScratch {
 // "+" is removed.
 bool tidySelector(std::string_view piece, std::string& out);
 
-// Splits a prelude at commas and calls onName(std::string_view) with the
-// tidied text of each piece that holds more than whitespace, in order
-// (",," or a trailing "," add nothing).  Control characters are ignored.
-// The view is valid until the next call.
+// Splits a prelude at commas (not at an escaped one) and calls
+// onName(std::string_view) with the name of each piece that holds more than
+// whitespace, in order (",," or a trailing "," add nothing): the piece
+// tidied, then its CSS escapes decoded ("\2f " or "\/" is "/"), so that a
+// record is named with the characters the escapes stand for.  A piece that
+// decodes to nothing names nothing.  Control characters are ignored.  The
+// view is valid until the next call.
 template <class OnName>
 void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnName&& onName) {
   std::size_t begin = 0;
   while (begin <= prelude.size()) {
-    std::size_t comma = prelude.find(',', begin);
+    std::size_t comma = findUnescaped(prelude, ',', begin);
     if (comma == std::string_view::npos) comma = prelude.size();
     std::string_view piece = prelude.substr(begin, comma - begin);
     bool control = false;
@@ -46,7 +51,12 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
     }
     // Empty pieces (",," or a trailing ",") add nothing.
     if (!piece.empty() && tidySelector(piece, scratch.tidied)) {
-      onName(std::string_view(scratch.tidied));
+      if (scratch.tidied.find('\\') == std::string::npos) {
+        onName(std::string_view(scratch.tidied));
+      } else {
+        scratch.decoded = decodeEscapes(scratch.tidied);
+        if (!scratch.decoded.empty()) onName(std::string_view(scratch.decoded));
+      }
     }
     begin = comma + 1;
   }

@@ -7,6 +7,7 @@
 #include "export/css_writer.h"
 #include "export/export_context.h"
 #include "export/record_declarations.h"
+#include "export/selector_text.h"
 #include "host/status.h"
 #include "platform/win32.h"
 #include "values/ansi_text.h"
@@ -142,15 +143,14 @@ bool isBodyStyle(Bytes record) {
 
 SelectorTexts::Span SelectorTexts::add(Bytes record) {
   const StyleName name(record);
-  const std::size_t offset = text_.size();
   // Every ANSI code page holds ASCII as itself: an ASCII name needs no
   // conversion.
-  text_.resize(offset + name.size());
+  ansi_.resize(name.size());
   std::size_t ascii = 0;
   for (; ascii < name.size(); ++ascii) {
     const char16_t unit = name.unit(ascii);
     if (unit >= 0x80) break;
-    text_[offset + ascii] = static_cast<char>(unit);
+    ansi_[ascii] = static_cast<char>(unit);
   }
   if (ascii != name.size()) {
     units_.resize(name.size());
@@ -158,25 +158,12 @@ SelectorTexts::Span SelectorTexts::add(Bytes record) {
     const int units = static_cast<int>(units_.size());
     const int bytes = wideToAnsi(CP_ACP, units_.data(), units, nullptr, 0);
     if (bytes <= 0) fail(ConversionFailed);
-    text_.resize(offset + static_cast<std::size_t>(bytes));
-    if (wideToAnsi(CP_ACP, units_.data(), units, text_.data() + offset, bytes) != bytes) {
-      fail(ConversionFailed);
-    }
+    ansi_.resize(static_cast<std::size_t>(bytes));
+    if (wideToAnsi(CP_ACP, units_.data(), units, ansi_.data(), bytes) != bytes) fail(ConversionFailed);
   }
-  const Span span{offset, text_.size() - offset};
-  for (std::size_t i = offset; i < text_.size(); ++i) {
-    char& c = text_[i];
-    switch (c) {
-      case '#': case '{': case '}': case '/': case '@': case '\\':
-        fail(BadStyleName);
-      case ' ':
-        c = '_';
-        break;
-      default:
-        break;
-    }
-  }
-  return span;
+  const std::size_t offset = text_.size();
+  appendSelectorText(text_, ansi_);
+  return Span{offset, text_.size() - offset};
 }
 
 // ---- Reduction -------------------------------------------------------------------
@@ -207,8 +194,14 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   // have.  It keeps them; a character style loses them with their flag bits.
   if (loadU16(record, rec::Kind) != rec::kParagraphStyle) {
     reduce8(record, base, rec::Italic, host::charflag::Italic);
-    reduce8(record, base, rec::Underline, host::charflag::Underline);
-    reduce8(record, base, rec::StrikeThrough, host::charflag::StrikeThrough);
+    // Both lines are one "text-decoration" value, which states the style's
+    // own lines: they are left out together or not at all.
+    if (loadU8(record, rec::Underline) == loadU8(base, rec::Underline) &&
+        loadU8(record, rec::StrikeThrough) == loadU8(base, rec::StrikeThrough)) {
+      storeU8(record, rec::Underline, 0);
+      storeU8(record, rec::StrikeThrough, 0);
+      clearCharFlags(record, host::charflag::Underline | host::charflag::StrikeThrough);
+    }
     reduce32(record, base, rec::TextColor, 0, host::charflag::TextColor);
     reduce16(record, base, rec::ParaFlags, 0);
     reduce16(record, base, rec::LeftIndent, 0);
@@ -269,7 +262,7 @@ void exportStyles(ExportContext& context) {
   RuleWriter writer(context);
   for (const ExportedStyle& style : exported) {
     writer.begin(selectors.text(style.selector));
-    recordDeclarations(context.pixelsPerInch, records.record(style.record), style.isBody, writer);
+    recordDeclarations(records.record(style.record), style.isBody, writer);
     writer.end();
   }
 }

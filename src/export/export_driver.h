@@ -7,8 +7,8 @@
 //
 // The walk has two passes.  The first decides which records are exported,
 // reduces them and turns their names into selector texts, so that every
-// failure a style can cause (a bad name, a malformed record) happens before
-// any text exists.  The second hands each exported record's declarations
+// failure a style can cause (a malformed record) happens before any text
+// exists.  The second hands each exported record's declarations
 // straight to the CSS writer; nothing is kept per declaration.
 #pragma once
 
@@ -64,8 +64,9 @@ bool isBodyStyle(Bytes record);
 
 // Compares record `index` with its based-on record and resets the fields
 // that the two share, clearing the matching character flag bits: every
-// compared field of a character style, but only the size, face, weight and
-// background colour of a paragraph style, whose other fields are written
+// compared field of a character style (underline and strike-through only
+// together, since one value states both), but only the size, face, weight
+// and background colour of a paragraph style, whose other fields are written
 // whatever their flags (so the text never states a value the style lacks).
 // A line spacing of exactly 100 becomes 0 either way.  Does
 // nothing when the based-on number is 1 or less or beyond the table, or when
@@ -85,14 +86,16 @@ class SelectorTexts {
   // Appends the selector text of `record`: the name's code units from
   // offset 274 up to, not including, the first zero unit (never beyond the
   // name length at offset 246), in the ANSI code page, with spaces replaced
-  // by "_".  Throws BadStyleName when the converted text holds any of
-  // "#{}/@\", and ConversionFailed when the code page conversion fails.
+  // by "_" and what a selector cannot carry escaped (appendSelectorText).
+  // No name is refused; throws ConversionFailed when the code page
+  // conversion fails.
   Span add(Bytes record);
   std::string_view text(Span span) const { return std::string_view(text_).substr(span.offset, span.length); }
 
  private:
   std::string text_;
   std::vector<WCHAR> units_;  // the name being converted
+  std::string ansi_;          // the name in the code page
 };
 
 }  // namespace cssfilter

@@ -22,8 +22,14 @@ void addPoints(DeclarationSink& out, PropertyId property, std::int32_t twips) {
   out.add(property, value.view());
 }
 
-void paragraphGroup(int pixelsPerInch, Bytes record, bool isBody, DeclarationSink& out) {
+void paragraphGroup(Bytes record, bool isBody, DeclarationSink& out) {
   static constexpr std::string_view kAlignments[] = {"left", "right", "center", "justify"};
+  const std::uint16_t border = loadU16(record, rec::Border);
+  const std::uint16_t sides = border & host::border::Sides;
+  // A rule with borders and no display is a table cell to the import; a
+  // bordered paragraph says that it is a block.
+  if (sides != 0) out.add(prop::Display, "block");
+
   const std::uint16_t flags = loadU16(record, rec::ParaFlags);
   out.add(prop::TextAlign, kAlignments[(flags >> word::AlignmentShift) & 3]);
   if (flags & word::KeepTogether) out.add(prop::PageBreakInside, "avoid");
@@ -39,16 +45,26 @@ void paragraphGroup(int pixelsPerInch, Bytes record, bool isBody, DeclarationSin
       out.add(prop::Orphans, widow.lines);
     }
   }
+  // No widow control: one line may stand alone at either end (a rule that
+  // says nothing gets two-line control).
+  if ((flags & (word::Widow2 | word::Widow3 | word::Widow4)) == 0) {
+    out.add(prop::Widows, "1");
+    out.add(prop::Orphans, "1");
+  }
 
   if (!isBody) {
     ValueText margin;
-    const std::size_t sides[] = {rec::SpaceBefore, rec::RightIndent, rec::SpaceAfter, rec::LeftIndent};
-    for (std::size_t offset : sides) {
+    const std::size_t order[] = {rec::SpaceBefore, rec::RightIndent, rec::SpaceAfter, rec::LeftIndent};
+    for (std::size_t offset : order) {
       if (!margin.empty()) margin.append(' ');
       appendNumber(margin, loadI16(record, offset));
       margin.append("pt");
     }
     out.add(prop::Margin, margin.view());
+  }
+  // A first-line indent, negative for a hanging one.
+  if (const std::int16_t indent = loadI16(record, rec::FirstIndent); indent != 0) {
+    addPoints(out, prop::TextIndent, indent);
   }
 
   const std::uint16_t spacing = loadU16(record, rec::LineSpacing);
@@ -63,19 +79,15 @@ void paragraphGroup(int pixelsPerInch, Bytes record, bool isBody, DeclarationSin
     }
   }
 
-  const std::uint16_t border = loadU16(record, rec::Border);
-  const std::uint16_t sides = border & host::border::Sides;
   if (sides != 0) {
     out.add(prop::BorderColor, "black");
     out.add(prop::BorderStyle, (border & host::border::Double) ? "double" : "solid");
-    // A border that is there is at least one pixel wide: a thin one would
-    // otherwise be written "solid" and 0px wide, which hides it.
-    const std::uint16_t width = loadU16(record, rec::BorderWidth);
-    const std::int64_t pixels = width == 0 ? 0 : std::max<std::int64_t>(1, twipsToPixels(width, pixelsPerInch));
+    // In points, like every other length, so that the width comes back as
+    // it went out.
     ValueText amount;
-    appendInteger(amount, pixels);
+    appendNumber(amount, loadU16(record, rec::BorderWidth));
     ValueText pattern;
-    appendSidePattern(pattern, sides, amount.view(), "px");
+    appendSidePattern(pattern, sides, amount.view(), "pt");
     out.add(prop::BorderWidth, pattern.view());
     amount.clear();
     pattern.clear();
@@ -121,7 +133,15 @@ void characterGroup(Bytes record, bool paragraph, DeclarationSink& out) {
   // the same size, and CSS has no negative font sizes.
   if (has(flag::Size) && size != 0) addPoints(out, prop::FontSize, std::abs(std::int32_t{size}));
   const std::int16_t weight = loadI16(record, rec::FontWeight);
-  if (has(flag::Weight) && weight != 0) out.add(prop::FontWeight, weight == 700 ? "bold" : "normal");
+  if (has(flag::Weight) && weight != 0) {
+    if (weight == 400 || weight == 700 || weight < 1 || weight > 1000) {
+      out.add(prop::FontWeight, weight == 700 ? "bold" : "normal");
+    } else {
+      ValueText number;
+      appendInteger(number, weight);
+      out.add(prop::FontWeight, number.view());
+    }
+  }
   if (has(flag::Italic)) out.add(prop::FontStyle, loadU8(record, rec::Italic) != 0 ? "italic" : "normal");
 
   ValueText decoration;
@@ -181,13 +201,6 @@ void appendInteger(ValueText& out, std::int64_t value) {
   appendDigits(out, magnitude);
 }
 
-std::int64_t twipsToPixels(std::int32_t twips, int pixelsPerInch) {
-  // Integer arithmetic gives the rounding of the exact quotient.
-  const std::int64_t product = static_cast<std::int64_t>(twips) * pixelsPerInch;
-  const std::int64_t magnitude = (2 * std::llabs(product) + 1440) / 2880;
-  return product < 0 ? -magnitude : magnitude;
-}
-
 void appendColor(ValueText& out, std::uint32_t color) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out.append('#');
@@ -227,10 +240,12 @@ void appendSidePattern(ValueText& out, std::uint16_t sides, std::string_view wid
   side(b::Bottom);
 }
 
-void recordDeclarations(int pixelsPerInch, Bytes record, bool isBodyStyle, DeclarationSink& out) {
+void recordDeclarations(Bytes record, bool isBodyStyle, DeclarationSink& out) {
   const std::uint16_t kind = loadU16(record, rec::Kind);
   const bool paragraph = kind == rec::kParagraphStyle;
-  if (paragraph) paragraphGroup(pixelsPerInch, record, isBodyStyle, out);
+  if (paragraph) paragraphGroup(record, isBodyStyle, out);
+  // What makes the import read the rule as a character style.
+  if (kind == rec::kCharacterStyle) out.add(prop::Display, "inline");
   if (paragraph || loadU32(record, rec::CharFlags) != 0) characterGroup(record, paragraph, out);
 }
 

@@ -43,7 +43,7 @@ class FixedText {
 };
 
 // Room for every declaration value: the longest is a four-value side
-// pattern of 64-bit pixel counts (4 x 22 bytes and 3 spaces).
+// pattern of points (4 x 9 bytes and 3 spaces).
 using ValueText = FixedText<128>;
 
 // Twips as points (twips / 20): the exact value, at most two decimals, no
@@ -53,10 +53,6 @@ void appendNumber(ValueText& out, std::int32_t twips);
 
 // A decimal integer without leading zeros.
 void appendInteger(ValueText& out, std::int64_t value);
-
-// twips * pixelsPerInch / 1440, rounded to the nearest whole number with
-// halves away from zero.
-std::int64_t twipsToPixels(std::int32_t twips, int pixelsPerInch);
 
 // "#RRGGBB" in upper-case hexadecimal from a COLORREF (0x00bbggrr); the top
 // byte is ignored.
@@ -79,11 +75,15 @@ class DeclarationSink {
 };
 
 // Hands the declarations of `record` (already reduced against its base) to
-// `out`: the paragraph group for a paragraph style, then the character group
-// for a paragraph style or for any style whose character flags are not 0.
-// A paragraph style is written in full; a character style only for the
-// attributes whose character flag bit is set.  A face enclosed in quotes
+// `out`: the paragraph group for a paragraph style, "display: inline" for a
+// character style, then the character group for a paragraph style or for
+// any style whose character flags are not 0.  A paragraph style is written
+// in full, so that the import gives every field back: "display: block" when
+// it has a border, widow control as it is ("1" for none), the first-line
+// indent, and the border in points.  A character style states only the
+// attributes whose character flag bit is set.  A weight other than 400 and
+// 700 is written as its number (1 to 1000).  A face enclosed in quotes
 // (either kind, not necessarily matching) is given without them.
-void recordDeclarations(int pixelsPerInch, Bytes record, bool isBodyStyle, DeclarationSink& out);
+void recordDeclarations(Bytes record, bool isBodyStyle, DeclarationSink& out);
 
 }  // namespace cssfilter

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <vector>
 
 #include "import/field_notes.h"
@@ -67,35 +68,32 @@ void convertSize(RecordWriter& writer) {
 }
 
 void convertWeight(RecordWriter& writer) {
+  // A number is kept as it is; the words go to 400 and 700.
+  static constexpr ValueId kNumbers[] = {kw::N100, kw::N200, kw::N300, kw::N400, kw::N500,
+                                         kw::N600, kw::N700, kw::N800, kw::N900};
   std::uint16_t weight = 0;
   const ValueId keyword = keywordOf(writer, prop::FontWeight);
+  for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
+    if (keyword == kNumbers[i]) weight = static_cast<std::uint16_t>(100 * (i + 1));
+  }
   switch (keyword) {
     case kw::Normal:
     case kw::Lighter:
     case kw::Light:
-    case kw::N100:
-    case kw::N200:
-    case kw::N300:
-    case kw::N400:
-    case kw::N500:
       weight = 400;
       break;
     case kw::Bold:
     case kw::Bolder:
-    case kw::N600:
-    case kw::N700:
-    case kw::N800:
-    case kw::N900:
       weight = 700;
       break;
     default:
-      return;
+      if (weight == 0) return;
+      break;
   }
   storeU16(writer.fixedPart(), record::FontWeight, weight);
   writer.setCharFlags(charflag::Weight);
   if (writer.observed()) {
-    const bool exact = keyword == kw::Normal || keyword == kw::Bold || keyword == kw::N400 ||
-                       keyword == kw::N700;
+    const bool exact = keyword != kw::Lighter && keyword != kw::Light && keyword != kw::Bolder;
     writer.noteFlags(RecordField::CharFlags, charflag::Weight, "bold", {prop::FontWeight},
                       exact ? ValueChange::None : ValueChange::Rounded);
   }

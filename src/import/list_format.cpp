@@ -45,9 +45,15 @@ void convertListFormat(RecordWriter& writer) {
   }
 
   MutableBytes fixed = writer.fixedPart();
+  // The list's own indents apply only where the rule gives none: a left
+  // margin or a text indent of its own stays as the paragraph conversion
+  // stored it.
+  const std::uint32_t stored = loadU32(fixed, record::ParaFlagsB);
+  const bool ownLeft = (stored & paraflag::LeftIndent) != 0;
+  const bool ownFirst = (stored & paraflag::FirstIndent) != 0;
   writer.setParaFlags(paraflag::LeftIndent | paraflag::FirstIndent | paraflag::ListType);
-  storeI16(fixed, record::LeftIndent, kListIndent);
-  storeI16(fixed, record::FirstIndent, -kListIndent);
+  if (!ownLeft) storeI16(fixed, record::LeftIndent, kListIndent);
+  if (!ownFirst) storeI16(fixed, record::FirstIndent, -kListIndent);
   storeU16(fixed, record::ListType, numbering);
   // The list fields, and the indents unless "inside" zeroes them below.
   const bool inside = keywordOf(writer, prop::ListStylePosition) == kw::Inside;
@@ -59,17 +65,16 @@ void convertListFormat(RecordWriter& writer) {
       bits |= paraflag::List214 | paraflag::List223 | paraflag::ListStart | paraflag::List216;
     }
     writer.noteFlags(RecordField::ParaFlags, bits, "list", {prop::ListStyleType});
-    if (inside && numbering != kNoNumbering) {
-      writer.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
-                        {prop::ListStyleType, prop::ListStylePosition});
-      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
-                        {prop::ListStyleType, prop::ListStylePosition});
-    } else {
-      writer.noteFlags(RecordField::ParaFlags, paraflag::LeftIndent, "leftIndent",
-                        {prop::ListStyleType});
-      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
-                        {prop::ListStyleType});
-    }
+    const bool fromPosition = inside && numbering != kNoNumbering;
+    const auto noteIndent = [&](std::uint32_t flag, const char* label) {
+      if (fromPosition) {
+        writer.noteFlags(RecordField::ParaFlags, flag, label, {prop::ListStyleType, prop::ListStylePosition});
+      } else {
+        writer.noteFlags(RecordField::ParaFlags, flag, label, {prop::ListStyleType});
+      }
+    };
+    if (!ownLeft) noteIndent(paraflag::LeftIndent, "leftIndent");
+    if (!ownFirst) noteIndent(paraflag::FirstIndent, "firstIndent");
   }
   if (numbering == kNoNumbering) return;
 
@@ -88,8 +93,8 @@ void convertListFormat(RecordWriter& writer) {
   writer.setParaFlags(paraflag::List216);
 
   if (inside) {
-    storeI16(fixed, record::LeftIndent, 0);
-    storeI16(fixed, record::FirstIndent, 0);
+    if (!ownLeft) storeI16(fixed, record::LeftIndent, 0);
+    if (!ownFirst) storeI16(fixed, record::FirstIndent, 0);
   }
 }
 

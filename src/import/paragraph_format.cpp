@@ -162,14 +162,30 @@ void convertParagraphBorder(RecordWriter& writer) {
   storeU16(writer.fixedPart(), record::BorderWidth,
            saturate16(borders.commonWidth, 0, kMaxField16));
   writer.setParaFlags(paraflag::BorderWidth);
+  // The space between the border and the text: the smallest padding of the
+  // sides that show a line (a side without padding has none).
+  bool padded = false;
   if (borders.commonWidth != 0) {
     storeU16(writer.fixedPart(), record::Border, low16(borders.mask));
     writer.setParaFlags(paraflag::BorderMask);
+    static constexpr std::array<std::uint32_t, 4> kSideBits = {host::border::Left, host::border::Top,
+                                                               host::border::Right, host::border::Bottom};
+    const std::array<std::int32_t, 4> padding = collectPadding(writer);
+    std::int64_t distance = -1;
+    for (int side = 0; side < 4; ++side) {
+      if ((borders.mask & kSideBits[side]) == 0) continue;
+      padded = padded || padding[side] >= 0;
+      const std::int64_t space = std::max(padding[side], 0);
+      distance = distance < 0 ? space : std::min(distance, space);
+    }
+    storeU16(writer.fixedPart(), record::BorderDistance, saturate16(distance, 0, kMaxField16));
   }
   if (writer.observed()) {
     const std::uint32_t bits =
         paraflag::BorderWidth | (borders.commonWidth != 0 ? paraflag::BorderMask : 0);
-    writer.noteFlags(RecordField::ParaFlags, bits, "border", kBorderLonghands,
+    std::vector<PropertyId> from(kBorderLonghands.begin(), kBorderLonghands.end());
+    if (padded) from.insert(from.end(), {prop::PaddingLeft, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom});
+    writer.noteFlags(RecordField::ParaFlags, bits, "border", from,
                       borders.commonWidth > kMaxField16 ? ValueChange::Clamped : ValueChange::None);
   }
 }

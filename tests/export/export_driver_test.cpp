@@ -3,6 +3,7 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "export/export_driver.h"
@@ -11,7 +12,7 @@
 namespace cssfilter::exporttest {
 namespace {
 
-const std::string kStrong = "Strong {\r\n\tfont-weight: bold;\r\n}\r\n";
+const std::string kStrong = "Strong {\r\n\tdisplay: inline;\r\n\tfont-weight: bold;\r\n}\r\n";
 
 RecordBuilder strong() { return RecordBuilder(u"Strong", 2).charFlags(0x4).i16(at::FontWeight, 700); }
 
@@ -31,6 +32,8 @@ const std::string kHeading1 =
     "Heading_1 {\r\n"
     "\ttext-align: left;\r\n"
     "\tpage-break-after: avoid;\r\n"
+    "\twidows: 1;\r\n"
+    "\torphans: 1;\r\n"
     "\tmargin: 12pt 0pt 3pt 0pt;\r\n"
     "\tline-height: 100%;\r\n"
     "\tfont-family: 'Arial';\r\n"
@@ -40,6 +43,12 @@ const std::string kHeading1 =
     "\tcolor: #000000;\r\n"
     "}\r\n";
 
+// The rule of a character style with the given declaration lines.
+std::string characterRule(const std::string& selector, const std::string& lines = "") {
+  return selector + " {\r\n\tdisplay: inline;" + lines + "\r\n}\r\n";
+}
+const std::string kSize = "\r\n\tfont-size: 12pt;";
+
 // A character style whose only attribute is a 12pt size.
 RecordBuilder sized(std::u16string_view name, std::uint16_t basedOn) {
   return RecordBuilder(name, 2).charFlags(0x2).i16(at::FontSize, -240).basedOn(basedOn);
@@ -48,7 +57,6 @@ RecordBuilder sized(std::u16string_view name, std::uint16_t basedOn) {
 TEST(ExportStyles, WorkedExamples) {
   const ExportResult result = runMemoryExport(DocumentBuilder().add(strong()).add(heading1()).bytes());
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(34u, kStrong.size());
   EXPECT_EQ(kStrong + kHeading1, result.text);
 }
 
@@ -60,10 +68,12 @@ TEST(ExportStyles, NoStylesGiveNoText) {
   EXPECT_EQ("", exportText(DocumentBuilder()));
   EXPECT_EQ("", exportText(DocumentBuilder().sectionCheck(48).add(strong())));
   EXPECT_EQ("", exportText(DocumentBuilder().recordCountField(0).add(strong())));
-  const ExportResult result = runMemoryExport(DocumentBuilder().add(RecordBuilder(u"C", 2)).bytes());
-  EXPECT_EQ(0, result.status);
-  EXPECT_TRUE(result.delivered);
-  EXPECT_EQ("", result.text);  // a character style without flags gives no rule
+}
+
+// A character style says that it is one even when it states nothing else,
+// so that it comes back as a character style.
+TEST(ExportStyles, CharacterStyleWithoutFlagsGivesARule) {
+  EXPECT_EQ(characterRule("C"), exportText(DocumentBuilder().add(RecordBuilder(u"C", 2))));
 }
 
 TEST(ExportStyles, VisitsExactlyTheCountedRecords) {
@@ -90,7 +100,7 @@ TEST(ExportStyles, SkipsTheFirstNormalStyleOnly) {
   const std::string text = exportText(DocumentBuilder()
                                           .add(RecordBuilder(u"[normal]", 1))
                                           .add(RecordBuilder(u"[NORMAL]", 2).charFlags(0x8)));
-  EXPECT_EQ("[NORMAL] {\r\n\tfont-style: normal;\r\n}\r\n", text);
+  EXPECT_EQ(characterRule("[NORMAL]", "\r\n\tfont-style: normal;"), text);
 
   // A normal style that is not exported anyway (kind 0) does not count.
   EXPECT_EQ("", exportText(DocumentBuilder()
@@ -102,8 +112,9 @@ TEST(ExportStyles, NormalNameEndsAtItsTerminatorOrItsLength) {
   // "[NORMAL]" then a zero unit and more text inside the name length.
   const ByteVector withTail = {'[', 0, 'N', 0, 'O', 0, 'R', 0, 'M', 0, 'A', 0, 'L', 0, ']', 0, 0, 0, 'X', 0};
   EXPECT_EQ("", exportText(DocumentBuilder().add(RecordBuilder(u"", 2).charFlags(0x8).rawName(withTail, 20))));
-  // A name length of 14 bytes cuts the name to "[NORMAL".
-  EXPECT_EQ("[NORMAL {\r\n\tfont-style: normal;\r\n}\r\n",
+  // A name length of 14 bytes cuts the name to "[NORMAL", which is no
+  // selector and written as one identifier.
+  EXPECT_EQ(characterRule("\\5b NORMAL", "\r\n\tfont-style: normal;"),
             exportText(DocumentBuilder().add(RecordBuilder(u"[NORMAL]", 2).charFlags(0x8).nameLength(14))));
 }
 
@@ -115,24 +126,29 @@ TEST(ExportStyles, SelectorTextFromTheName) {
   const Case cases[] = {
       {u"Heading 1", "Heading_1"},
       {u"Two  spaces", "Two__spaces"},
-      {u"a.b:c[d]\te", "a.b:c[d]\te"},
+      {u"a.b:c[d]", "a.b:c[d]"},
       {u"\u00DCberschrift", "\xDC" "berschrift"},
-      {u"\u20AC", "\x80"},      // the euro sign of the ANSI code page
-      {u"x\u4E2Dy", "x?y"},     // not in the code page: its default character
+      {u"\u20AC", "\x80"},               // the euro sign of the ANSI code page
+      {u"x\u4E2Dy", "x\\3f y"},          // not in the code page: its default character, escaped
+      {u"Notes/Comments", "Notes\\2f Comments"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.selector + " {\r\n\tfont-style: normal;\r\n}\r\n",
+    EXPECT_EQ(characterRule(c.selector, "\r\n\tfont-style: normal;"),
               exportText(DocumentBuilder().add(RecordBuilder(c.name, 2).charFlags(0x8))));
   }
 }
 
-TEST(ExportStyles, ForbiddenNameCharactersStopTheExport) {
-  for (char16_t bad : std::u16string_view(u"#{}/@\\")) {
-    const std::u16string name = std::u16string(u"A") + bad + u"B";
+// No name stops the export: what a selector cannot carry is escaped.
+TEST(ExportStyles, NoNameStopsTheExport) {
+  for (char16_t hostile : std::u16string_view(u"#{}/@\\,;\t")) {
+    const std::u16string name = std::u16string(u"A") + hostile + u"B";
     const ExportResult result = runMemoryExport(
         DocumentBuilder().add(strong()).add(RecordBuilder(name, 2).charFlags(0x8)).add(strong()).bytes());
-    EXPECT_EQ(BadStyleName, result.status) << static_cast<char>(bad);
-    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(0, result.status) << static_cast<char>(hostile);
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(hostile));
+    EXPECT_EQ(kStrong + characterRule(std::string("A") + escape + "B", "\r\n\tfont-style: normal;") + kStrong,
+              result.text);
   }
 }
 
@@ -144,15 +160,14 @@ TEST(ExportStyles, BasedOnChainSeesEarlierReductions) {
                                        .add(sized(u"Two", 0))
                                        .add(sized(u"Three", 2))
                                        .add(sized(u"Four", 3));
-  EXPECT_EQ("Two {\r\n\tfont-size: 12pt;\r\n}\r\nFour {\r\n\tfont-size: 12pt;\r\n}\r\n",
-            exportText(document));
+  EXPECT_EQ(characterRule("Two", kSize) + characterRule("Three") + characterRule("Four", kSize), exportText(document));
 
-  // With a second flagged attribute record 3 keeps a rule without the size.
+  // With a second flagged attribute record 3 keeps it without the size.
   const std::string text = exportText(DocumentBuilder()
                                           .add(RecordBuilder(u"Base", 0))
                                           .add(sized(u"Two", 0))
                                           .add(sized(u"Three", 2).charFlags(0xA).u8(at::Italic, 1)));
-  EXPECT_EQ("Two {\r\n\tfont-size: 12pt;\r\n}\r\nThree {\r\n\tfont-style: italic;\r\n}\r\n", text);
+  EXPECT_EQ(characterRule("Two", kSize) + characterRule("Three", "\r\n\tfont-style: italic;"), text);
 }
 
 TEST(ExportStyles, BaseMayComeLaterInTheBlock) {
@@ -162,7 +177,7 @@ TEST(ExportStyles, BaseMayComeLaterInTheBlock) {
                                           .add(RecordBuilder(u"First", 0))
                                           .add(sized(u"Two", 3).charFlags(0x6).i16(at::FontWeight, 700))
                                           .add(sized(u"Three", 2).charFlags(0x6).i16(at::FontWeight, 700)));
-  EXPECT_EQ("Three {\r\n\tfont-size: 12pt;\r\n\tfont-weight: bold;\r\n}\r\n", text);
+  EXPECT_EQ(characterRule("Two") + characterRule("Three", kSize + "\r\n\tfont-weight: bold;"), text);
 }
 
 TEST(ExportStyles, RecordBasedOnItselfLosesWhatItsTextLeavesOut) {
@@ -175,7 +190,7 @@ TEST(ExportStyles, RecordBasedOnItselfLosesWhatItsTextLeavesOut) {
                                       .u8(at::Strike, 1)
                                       .u32(at::TextColor, 0x123456)
                                       .u32(at::BackColor, 0x654321);
-  EXPECT_EQ("", exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(character)));
+  EXPECT_EQ(characterRule("Self"), exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(character)));
 
   const RecordBuilder paragraph = RecordBuilder(u"P", 1)
                                       .basedOn(2)
@@ -193,26 +208,27 @@ TEST(ExportStyles, RecordBasedOnItselfLosesWhatItsTextLeavesOut) {
                                       .u32(at::BackColor, 0x654321);
   // A paragraph style loses only what its text then leaves out (face, size,
   // weight, background); everything it would write keeps the style's value.
-  EXPECT_EQ("P {\r\n\ttext-align: justify;\r\n\tpage-break-inside: avoid;\r\n\tpage-break-after: avoid;\r\n"
-            "\tpage-break-before: always;\r\n\tmargin: 10pt 0pt 0pt 5pt;\r\n\tline-height: 150%;\r\n"
-            "\tborder-color: black;\r\n\tborder-style: solid;\r\n\tborder-width: 2px;\r\n\tpadding: 0pt;\r\n"
+  EXPECT_EQ("P {\r\n\tdisplay: block;\r\n\ttext-align: justify;\r\n\tpage-break-inside: avoid;\r\n"
+            "\tpage-break-after: avoid;\r\n\tpage-break-before: always;\r\n\twidows: 1;\r\n\torphans: 1;\r\n"
+            "\tmargin: 10pt 0pt 0pt 5pt;\r\n\tline-height: 150%;\r\n"
+            "\tborder-color: black;\r\n\tborder-style: solid;\r\n\tborder-width: 1.5pt;\r\n\tpadding: 0pt;\r\n"
             "\tlist-style-type: decimal;\r\n\tlist-style-position: inside;\r\n\tfont-style: italic;\r\n"
             "\tcolor: #563412;\r\n}\r\n",
             exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(paragraph)));
 
   // Unless it is named body.
-  EXPECT_EQ("BODY {\r\n\tfont-size: 12pt;\r\n}\r\n",
+  EXPECT_EQ(characterRule("BODY", kSize),
             exportText(DocumentBuilder().add(RecordBuilder(u"First", 0)).add(sized(u"BODY", 2))));
 }
 
 TEST(ExportStyles, StyleBasedOnBodyIsNotReduced) {
   const std::string text = exportText(
       DocumentBuilder().add(RecordBuilder(u"First", 0)).add(sized(u"bOdY", 0)).add(sized(u"Small", 2)));
-  EXPECT_EQ("bOdY {\r\n\tfont-size: 12pt;\r\n}\r\nSmall {\r\n\tfont-size: 12pt;\r\n}\r\n", text);
+  EXPECT_EQ(characterRule("bOdY", kSize) + characterRule("Small", kSize), text);
 }
 
 TEST(ExportStyles, BodyStyleHasNoMargin) {
-  EXPECT_EQ("Body {\r\n\ttext-align: left;\r\n\tfont-style: normal;\r\n}\r\n",
+  EXPECT_EQ("Body {\r\n\ttext-align: left;\r\n\twidows: 1;\r\n\torphans: 1;\r\n\tfont-style: normal;\r\n}\r\n",
             exportText(DocumentBuilder().add(RecordBuilder(u"Body", 1))));
   // "Bodyx" is not the body style: its name length is 12.
   EXPECT_NE(std::string::npos,
@@ -243,13 +259,13 @@ TEST(ExportStyles, ParagraphReducedAgainstItsBase) {
   EXPECT_NE(std::string::npos,
             text.find("Derived {\r\n\ttext-align: center;\r\n\tpage-break-inside: avoid;\r\n"
                       "\tpage-break-after: avoid;\r\n\tpage-break-before: always;\r\n"
-                      "\tmargin: 0pt 2pt 0pt 36pt;\r\n\tfont-style: normal;\r\n\tcolor: #FF0000;\r\n}\r\n"))
+                      "\twidows: 1;\r\n\torphans: 1;\r\n\tmargin: 0pt 2pt 0pt 36pt;\r\n\tfont-style: normal;\r\n\tcolor: #FF0000;\r\n}\r\n"))
       << text;
 }
 
 TEST(ExportStyles, BasedOnNumbersOutsideTheTableAreIgnored) {
   for (std::uint16_t basedOn : {std::uint16_t{3}, std::uint16_t{0xFFFF}, std::uint16_t{1}, std::uint16_t{0}}) {
-    EXPECT_EQ("One {\r\n\tfont-size: 12pt;\r\n}\r\nTwo {\r\n\tfont-size: 12pt;\r\n}\r\n",
+    EXPECT_EQ(characterRule("One", kSize) + characterRule("Two", kSize),
               exportText(DocumentBuilder().add(sized(u"One", 0)).add(sized(u"Two", basedOn))))
         << basedOn;
   }

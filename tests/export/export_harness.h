@@ -37,14 +37,13 @@ struct ExportResult {
   ByteVector hostAfter;  // the host's block after the call
 };
 
-// The whole export of `bytes` in memory mode, at `dpi` pixels per inch.
-inline ExportResult runMemoryExport(const ByteVector& bytes, int dpi = 96) {
+// The whole export of `bytes` in memory mode.
+inline ExportResult runMemoryExport(const ByteVector& bytes) {
   HGLOBAL host = testing::toGlobal(bytes);
   HGLOBAL result = nullptr;
   ExportResult out;
   {
     ExportContext context(host, testing::memoryMode(), &result, nullptr, nullptr);
-    context.pixelsPerInch = dpi;
     try {
       runExport(context);
     } catch (int code) {
@@ -61,8 +60,8 @@ inline ExportResult runMemoryExport(const ByteVector& bytes, int dpi = 96) {
   return out;
 }
 
-inline std::string exportText(const DocumentBuilder& document, int dpi = 96) {
-  return runMemoryExport(document.bytes(), dpi).text;
+inline std::string exportText(const DocumentBuilder& document) {
+  return runMemoryExport(document.bytes()).text;
 }
 
 // "property: value" pairs joined by "; ", as a record hands them over.
@@ -79,10 +78,10 @@ class DeclarationDump final : public DeclarationSink {
 };
 
 // The declarations recordDeclarations makes for one record.
-inline std::string declarationsOf(const RecordBuilder& record, int dpi = 96, bool isBody = false) {
+inline std::string declarationsOf(const RecordBuilder& record, bool isBody = false) {
   const ByteVector bytes = record.bytes();
   DeclarationDump dump;
-  recordDeclarations(dpi, Bytes(bytes.data(), bytes.size()), isBody, dump);
+  recordDeclarations(Bytes(bytes.data(), bytes.size()), isBody, dump);
   return dump.text;
 }
 

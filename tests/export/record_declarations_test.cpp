@@ -1,4 +1,4 @@
-// Host style record -> declarations: number, pixel and colour forms, the
+// Host style record -> declarations: number and colour forms, the
 // paragraph group, the character group and the border side patterns.
 #include <gtest/gtest.h>
 
@@ -31,26 +31,6 @@ TEST(FormatNumber, AgreesWithSixSignificantDigitsForEverySixteenBitValue) {
   for (std::int32_t twips = -32768; twips <= 65535; ++twips) {
     std::snprintf(expected, sizeof expected, "%.6g", twips / 20.0);
     ASSERT_EQ(expected, formatNumber(twips)) << twips;
-  }
-}
-
-TEST(TwipsToPixels, RoundsHalvesAwayFromZero) {
-  struct Case {
-    std::int32_t twips;
-    int dpi;
-    std::int64_t pixels;
-  };
-  const Case cases[] = {{15, 96, 1},   {22, 96, 1},   {23, 96, 2}, {30, 96, 2},      {18, 120, 2},
-                        {15, 120, 1},  {-18, 120, -2}, {0, 96, 0}, {65535, 96, 4369}, {6, 120, 1},
-                        {5, 120, 0}};
-  for (const Case& c : cases) EXPECT_EQ(c.pixels, twipsToPixels(c.twips, c.dpi)) << c.twips << "@" << c.dpi;
-
-  for (int dpi : {72, 96, 120, 144, 192}) {
-    for (std::int32_t twips = 0; twips <= 65535; ++twips) {
-      ASSERT_EQ(static_cast<std::int64_t>(std::round(twips * static_cast<double>(dpi) / 1440.0)),
-                twipsToPixels(twips, dpi))
-          << twips << "@" << dpi;
-    }
   }
 }
 
@@ -95,17 +75,20 @@ struct RecordCase {
   const char* what;
   std::function<RecordBuilder()> record;
   std::string declarations;
-  int dpi = 96;
 };
 
 class RecordDeclarationsTest : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordDeclarationsTest, WritesTheDeclarationsInOrder) {
   const RecordCase& c = GetParam();
-  EXPECT_EQ(c.declarations, declarationsOf(c.record(), c.dpi));
+  EXPECT_EQ(c.declarations, declarationsOf(c.record())) << c.what;
 }
 
-const std::string kPlainParagraph = "text-align: left; margin: 0pt 0pt 0pt 0pt; font-style: normal";
+// Every paragraph style states its alignment, widow control, margins and
+// italic; one with none of these set is written so.
+const std::string kAlignAndWidows = "text-align: left; widows: 1; orphans: 1; ";
+const std::string kMargin = "margin: 0pt 0pt 0pt 0pt; ";
+const std::string kPlainParagraph = kAlignAndWidows + kMargin + "font-style: normal";
 
 INSTANTIATE_TEST_SUITE_P(
     Paragraph, RecordDeclarationsTest,
@@ -113,57 +96,62 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"plain", [] { return paragraph(); }, kPlainParagraph},
         RecordCase{"list type 0 is a bullet list",
                    [] { return paragraph().u16(at::ListType, 0); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: disc; "
-                   "list-style-position: inside; font-style: normal"},
+                   kAlignAndWidows + kMargin + "list-style-type: disc; list-style-position: inside; font-style: normal"},
         RecordCase{"numbered list, hanging indent",
-                   [] { return paragraph().u16(at::ListType, 6).i16(at::FirstIndent, -360); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: upper-roman; "
-                   "list-style-position: outside; font-style: normal"},
+                   [] { return paragraph().u16(at::ListType, 6).i16(at::LeftIndent, 720).i16(at::FirstIndent, -360); },
+                   kAlignAndWidows +
+                       "margin: 0pt 0pt 0pt 36pt; text-indent: -18pt; list-style-type: upper-roman; "
+                       "list-style-position: outside; font-style: normal"},
         RecordCase{"circle bullet",
                    [] { return paragraph().u16(at::ListType, 2).u8(at::Bullet, 0x6F); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: circle; "
-                   "list-style-position: inside; font-style: normal"},
+                   kAlignAndWidows + kMargin + "list-style-type: circle; list-style-position: inside; font-style: normal"},
         RecordCase{"square bullet of an unknown type",
                    [] { return paragraph().u16(at::ListType, 9).u8(at::Bullet, 0x7F); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; list-style-type: square; "
-                   "list-style-position: inside; font-style: normal"},
+                   kAlignAndWidows + kMargin + "list-style-type: square; list-style-position: inside; font-style: normal"},
         RecordCase{"margins",
                    [] {
                      return paragraph().i16(at::SpaceBefore, 240).i16(at::SpaceAfter, 120).i16(at::LeftIndent, -360);
                    },
-                   "text-align: left; margin: 12pt 0pt 6pt -18pt; font-style: normal"},
+                   kAlignAndWidows + "margin: 12pt 0pt 6pt -18pt; font-style: normal"},
+        RecordCase{"first-line indent", [] { return paragraph().i16(at::FirstIndent, 283); },
+                   kAlignAndWidows + kMargin + "text-indent: 14.15pt; font-style: normal"},
         RecordCase{"exact line height", [] { return paragraph().u16(at::LineSpacing, 0x8000 | 240); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 12pt; font-style: normal"},
+                   kAlignAndWidows + kMargin + "line-height: 12pt; font-style: normal"},
         RecordCase{"exact line height of 0", [] { return paragraph().u16(at::LineSpacing, 0x8000); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 0pt; font-style: normal"},
+                   kAlignAndWidows + kMargin + "line-height: 0pt; font-style: normal"},
         RecordCase{"percent line height", [] { return paragraph().u16(at::LineSpacing, 150); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; line-height: 150%; font-style: normal"},
+                   kAlignAndWidows + kMargin + "line-height: 150%; font-style: normal"},
+        // A bordered paragraph is a block: without a display the import
+        // takes a rule with borders for a table cell.
         RecordCase{"double border on all sides",
                    [] { return paragraph().u16(at::Border, 0x4F).u16(at::BorderWidth, 30).u16(at::BorderDistance, 40); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: double; "
-                   "border-width: 2px; padding: 2pt; font-style: normal"},
+                   "display: block; " + kAlignAndWidows + kMargin +
+                       "border-color: black; border-style: double; border-width: 1.5pt; padding: 2pt; "
+                       "font-style: normal"},
         RecordCase{"single top border",
                    [] { return paragraph().u16(at::Border, 0x24).u16(at::BorderWidth, 30).u16(at::BorderDistance, 30); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: solid; "
-                   "border-width: 2px 0px 0px; padding: 1.5pt 0pt 0pt; font-style: normal"},
+                   "display: block; " + kAlignAndWidows + kMargin +
+                       "border-color: black; border-style: solid; border-width: 1.5pt 0pt 0pt; "
+                       "padding: 1.5pt 0pt 0pt; font-style: normal"},
+        RecordCase{"a border of one twip",
+                   [] { return paragraph().u16(at::Border, 0x2C).u16(at::BorderWidth, 1); },
+                   "display: block; " + kAlignAndWidows + kMargin +
+                       "border-color: black; border-style: solid; border-width: 0.05pt 0pt; padding: 0pt 0pt; "
+                       "font-style: normal"},
         RecordCase{"line bits without a side", [] { return paragraph().u16(at::Border, 0x60).u16(at::BorderWidth, 30); },
                    kPlainParagraph},
-        RecordCase{"border width at 120 ppi",
-                   [] { return paragraph().u16(at::Border, 0x0F).u16(at::BorderWidth, 18); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; border-color: black; border-style: solid; "
-                   "border-width: 2px; padding: 0pt; font-style: normal",
-                   120},
         RecordCase{"flow flags",
                    [] { return paragraph().u16(at::ParaFlags, (3u << 14) | 0x01 | 0x08 | 0x20 | 0x80); },
                    "text-align: justify; page-break-inside: avoid; page-break-after: avoid; widows: 2; "
-                   "orphans: 2; widows: 4; orphans: 4; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+                   "orphans: 2; widows: 4; orphans: 4; " + kMargin + "font-style: normal"},
         // Bit 4 asks for a page break before the paragraph.
         RecordCase{"page break before", [] { return paragraph().u16(at::ParaFlags, (2u << 14) | 0x10); },
-                   "text-align: center; page-break-before: always; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+                   "text-align: center; page-break-before: always; widows: 1; orphans: 1; " + kMargin +
+                       "font-style: normal"},
         RecordCase{"keep with next and page break before",
                    [] { return paragraph().u16(at::ParaFlags, (1u << 14) | 0x18 | 0x40); },
                    "text-align: right; page-break-after: avoid; page-break-before: always; widows: 3; "
-                   "orphans: 3; margin: 0pt 0pt 0pt 0pt; font-style: normal"},
+                   "orphans: 3; " + kMargin + "font-style: normal"},
         RecordCase{"character fields regardless of flags",
                    [] {
                      return paragraph()
@@ -175,41 +163,56 @@ INSTANTIATE_TEST_SUITE_P(
                          .u32(at::TextColor, 0x00FF8000)
                          .u32(at::BackColor, 0x00112233);
                    },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: Times New Roman; font-size: 11.5pt; "
-                   "font-weight: normal; font-style: italic; text-decoration: underline ; color: #0080FF; "
-                   "background-color: #332211"},
+                   kAlignAndWidows + kMargin +
+                       "font-family: Times New Roman; font-size: 11.5pt; font-weight: 600; font-style: italic; "
+                       "text-decoration: underline ; color: #0080FF; background-color: #332211"},
         // A positive stored size is written as its magnitude: CSS has no negative sizes.
         RecordCase{"positive stored size, zero weight, no background",
                    [] { return paragraph().i16(at::FontSize, 200).u32(at::TextColor, 0).u32(at::BackColor, 0x80000000); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-size: 10pt; font-style: normal; color: #000000"},
+                   kAlignAndWidows + kMargin + "font-size: 10pt; font-style: normal; color: #000000"},
         RecordCase{"32-byte face without terminator",
                    [] { return paragraph().face("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef; "
-                   "font-style: normal"},
+                   kAlignAndWidows + kMargin + "font-family: ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef; font-style: normal"},
         // One pair of outer quotes, of either kind, is not part of the face.
         RecordCase{"quoted face", [] { return paragraph().face("'Quoted \"Face\""); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: Quoted \"Face; font-style: normal"},
+                   kAlignAndWidows + kMargin + "font-family: Quoted \"Face; font-style: normal"},
         RecordCase{"a lone quote as the face", [] { return paragraph().face("'"); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: ; font-style: normal"},
+                   kAlignAndWidows + kMargin + "font-family: ; font-style: normal"},
         RecordCase{"a quote inside the face", [] { return paragraph().face("O'Neil"); },
-                   "text-align: left; margin: 0pt 0pt 0pt 0pt; font-family: O'Neil; font-style: normal"}),
+                   kAlignAndWidows + kMargin + "font-family: O'Neil; font-style: normal"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
 
+// Weights: the two keywords where they say it exactly, otherwise the number
+// CSS allows (1 to 1000); anything beyond is normal, as before.
+TEST(RecordDeclarations, WeightsAreWrittenAsTheirNumber) {
+  const std::pair<std::int16_t, const char*> cases[] = {{400, "normal"}, {700, "bold"}, {100, "100"},
+                                                        {600, "600"},    {900, "900"},  {1, "1"},
+                                                        {1000, "1000"},  {1001, "normal"}, {-700, "normal"}};
+  for (const auto& [weight, text] : cases) {
+    EXPECT_EQ(std::string("display: inline; font-weight: ") + text,
+              declarationsOf(character().charFlags(0x4).i16(at::FontWeight, weight)))
+        << weight;
+  }
+}
+
+// A character style always says that it is one, so that it comes back as
+// one even when it states nothing else.
 INSTANTIATE_TEST_SUITE_P(
     Character, RecordDeclarationsTest,
     ::testing::Values(
-        RecordCase{"no flags", [] { return character().i16(at::FontWeight, 700).u8(at::Italic, 1); }, ""},
-        RecordCase{"bold", [] { return character().charFlags(0x4).i16(at::FontWeight, 700); }, "font-weight: bold"},
-        RecordCase{"weight flag with weight 0", [] { return character().charFlags(0x4); }, ""},
-        RecordCase{"face flag with an empty face", [] { return character().charFlags(0x1); }, ""},
+        RecordCase{"no flags", [] { return character().i16(at::FontWeight, 700).u8(at::Italic, 1); }, "display: inline"},
+        RecordCase{"bold", [] { return character().charFlags(0x4).i16(at::FontWeight, 700); },
+                   "display: inline; font-weight: bold"},
+        RecordCase{"weight flag with weight 0", [] { return character().charFlags(0x4); }, "display: inline"},
+        RecordCase{"face flag with an empty face", [] { return character().charFlags(0x1); }, "display: inline"},
         RecordCase{"underline flag, no underline", [] { return character().charFlags(0x10); },
-                   "text-decoration: none"},
+                   "display: inline; text-decoration: none"},
         RecordCase{"underline and strike-through",
                    [] { return character().charFlags(0x30).u8(at::Underline, 1).u8(at::Strike, 1); },
-                   "text-decoration: underline line-through"},
+                   "display: inline; text-decoration: underline line-through"},
         RecordCase{"strike-through only",
                    [] { return character().charFlags(0x20).u8(at::Underline, 1).u8(at::Strike, 1); },
-                   "text-decoration: line-through"},
+                   "display: inline; text-decoration: line-through"},
         RecordCase{"only the flagged attributes",
                    [] {
                      return character()
@@ -220,19 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
                          .u32(at::TextColor, 0x000000FF)
                          .u32(at::BackColor, 0x00FFFFFF);
                    },
-                   "font-family: Arial; font-size: 12pt; font-style: normal; color: #FF0000"},
+                   "display: inline; font-family: Arial; font-size: 12pt; font-style: normal; color: #FF0000"},
         RecordCase{"colour markers mean none",
-                   [] { return character().charFlags(0x180).u32(at::BackColor, 0x80000000); }, ""},
+                   [] { return character().charFlags(0x180).u32(at::BackColor, 0x80000000); }, "display: inline"},
         RecordCase{"background colour", [] { return character().charFlags(0x100).u32(at::BackColor, 0); },
-                   "background-color: #000000"},
+                   "display: inline; background-color: #000000"},
         // Paragraph fields of a character style are never written.
         RecordCase{"paragraph fields ignored",
                    [] { return character().charFlags(0x8).u16(at::Border, 0xF).u16(at::ListType, 3).i16(at::SpaceBefore, 20); },
-                   "font-style: normal"}),
+                   "display: inline; font-style: normal"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(RecordDeclarations, BodyStyleHasNoMargin) {
-  EXPECT_EQ("text-align: left; font-style: normal", declarationsOf(RecordBuilder(u"body", 1), 96, true));
+  EXPECT_EQ("text-align: left; widows: 1; orphans: 1; font-style: normal", declarationsOf(RecordBuilder(u"body", 1), true));
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include "export/selector_text.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace cssfilter {
+namespace {
+
+// Characters written as escapes wherever they stand: the import's scanner
+// would read them as structure (a block, a statement end, a comment, an
+// at-rule, a comment marker), its selector split as a second selector, and
+// "#" as an id.
+bool alwaysEscaped(unsigned char c) {
+  return c < 0x20 || c == 0x7F || std::strchr("#{}/@\\,;<", c) != nullptr;
+}
+bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A character that may stand in an identifier, as itself or escaped.
+bool startsName(unsigned char c) { return isLetter(c) || c == '_' || c >= 0x80 || alwaysEscaped(c); }
+bool continuesName(unsigned char c) { return startsName(c) || isDigit(c) || c == '-'; }
+
+void appendEscape(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('\\');
+  if (c >= 0x10) out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 0xF]);
+  out.push_back(' ');
+}
+
+// Reads the name as a selector of compound selectors joined by ">", "+"
+// or "~" (type or "*", then classes, attributes, pseudo-classes and
+// pseudo-elements with their arguments) and writes it, escaped, as it goes.
+// read() fails on anything else; the output is then of no use.
+class SelectorReader {
+ public:
+  SelectorReader(std::string_view name, std::string& out) : name_(name), out_(out) {}
+
+  bool read() {
+    if (!compound()) return false;
+    while (more()) {
+      const unsigned char c = at(pos_);
+      if (c != '>' && c != '+' && c != '~') return false;
+      take();
+      if (!compound()) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool more() const { return pos_ < name_.size(); }
+  // Spaces are written as "_".
+  unsigned char at(std::size_t i) const {
+    const auto c = static_cast<unsigned char>(name_[i]);
+    return c == ' ' ? '_' : c;
+  }
+  bool next(unsigned char c) const { return more() && at(pos_) == c; }
+  void take() { out_.push_back(static_cast<char>(at(pos_++))); }
+  void takeNameChar() {
+    const unsigned char c = at(pos_++);
+    if (alwaysEscaped(c)) {
+      appendEscape(out_, c);
+    } else {
+      out_.push_back(static_cast<char>(c));
+    }
+  }
+
+  bool identAt(std::size_t i) const {
+    if (i >= name_.size()) return false;
+    const unsigned char c = at(i);
+    if (c == '-') {
+      return i + 1 < name_.size() && (at(i + 1) == '-' || startsName(at(i + 1)) || isDigit(at(i + 1)));
+    }
+    return startsName(c) || isDigit(c);
+  }
+
+  // An identifier (identAt(pos_) holds); a digit where it starts is escaped.
+  void ident() {
+    if (next('-')) {
+      take();
+      if (next('-')) take();
+    }
+    if (more() && isDigit(at(pos_))) appendEscape(out_, at(pos_++));
+    while (more() && continuesName(at(pos_))) takeNameChar();
+  }
+
+  bool compound() {
+    const std::size_t start = pos_;
+    if (next('*')) {
+      take();
+    } else if (identAt(pos_)) {
+      ident();
+    }
+    while (more()) {
+      if (next('.')) {
+        take();
+        if (!identAt(pos_)) return false;
+        ident();
+      } else if (next('[')) {
+        if (!attribute()) return false;
+      } else if (next(':')) {
+        take();
+        if (next(':')) take();
+        if (!identAt(pos_)) return false;
+        ident();
+        if (next('(') && !arguments()) return false;
+      } else {
+        break;
+      }
+    }
+    return pos_ != start;
+  }
+
+  bool attribute() {
+    take();  // "["
+    if (!identAt(pos_)) return false;
+    ident();
+    if (!next(']')) {
+      if (more() && std::strchr("~|^$*", at(pos_)) != nullptr && pos_ + 1 < name_.size() && at(pos_ + 1) == '=') take();
+      if (!next('=')) return false;
+      take();
+      if (next('"') || next('\'')) {
+        if (!quoted()) return false;
+      } else if (identAt(pos_)) {
+        ident();
+      } else {
+        return false;
+      }
+    }
+    if (!next(']')) return false;
+    take();
+    return true;
+  }
+
+  bool quoted() {
+    const unsigned char quote = at(pos_);
+    take();
+    while (more() && at(pos_) != quote) takeNameChar();
+    if (!more()) return false;
+    take();
+    return true;
+  }
+
+  // "(" ... ")" of a functional pseudo-class, nested brackets and strings
+  // included.
+  bool arguments() {
+    take();
+    int depth = 1;
+    while (more() && depth > 0) {
+      const unsigned char c = at(pos_);
+      if (c == '"' || c == '\'') {
+        if (!quoted()) return false;
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (continuesName(c)) {
+        takeNameChar();
+      } else if (std::strchr("().:[]=>+~*|^$%", c) != nullptr) {
+        take();
+      } else {
+        return false;
+      }
+    }
+    return depth == 0;
+  }
+
+  std::string_view name_;
+  std::string& out_;
+  std::size_t pos_ = 0;
+};
+
+// The whole name as one identifier.
+void appendIdentifier(std::string& out, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i] == ' ' ? '_' : name[i]);
+    const bool start = i == 0 || (i == 1 && name[0] == '-');
+    if (isLetter(c) || c == '_' || c >= 0x80 || (isDigit(c) && !start) || (c == '-' && name.size() > 1)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      appendEscape(out, c);
+    }
+  }
+}
+
+}  // namespace
+
+void appendSelectorText(std::string& out, std::string_view name) {
+  const std::size_t start = out.size();
+  // "-->" would be skipped as a comment marker.
+  if (name.find("-->") == std::string_view::npos && SelectorReader(name, out).read()) return;
+  out.resize(start);
+  appendIdentifier(out, name);
+}
+
+}  // namespace cssfilter
