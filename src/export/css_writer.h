@@ -18,17 +18,21 @@ using LineText = FixedText<192>;
 // Appends the body of a single-quoted CSS string holding the font face
 // `text`, in which no reader can see structure: ASCII letters, digits,
 // space, "-", "." and the code page's bytes 0x80-0xFF stay as they are;
-// every other byte becomes its lower-case hexadecimal escape followed by one
+// every other byte, and a space at either end (which a reader of family
+// names trims), becomes its lower-case hexadecimal escape followed by one
 // space (";" is "\3b ", "'" is "\27 ", "_" is "\5f ").  Quotes, backslashes,
 // separators, braces and comment marks are therefore never written as
 // themselves.
 template <std::size_t Capacity>
 void appendEscapedFace(FixedText<Capacity>& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    const bool inner = i != 0 && i + 1 != text.size();
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == ' ' || byte == '-' || byte == '.' || byte >= 0x80;
+                       (byte >= '0' && byte <= '9') || (byte == ' ' && inner) || byte == '-' || byte == '.' ||
+                       byte >= 0x80;
     if (plain) {
       out.append(c);
       continue;

@@ -191,9 +191,14 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
   Random random(seed);
   const std::vector<StyleField>& fields = styleFields();
 
-  // [kind - 1][field]; kind and name come first as fields of their own.
+  // [kind - 1][field]: kind, name, the fields, then the decoration as one
+  // value (what counts for the style; its two lines are shown on their own
+  // too).
+  const std::size_t kKind = 0, kName = 1, kDecoration = fields.size() + 2;
+  std::size_t firstLine = 0;
+  while (!fields[firstLine].decorationLine) ++firstLine;
   std::vector<Tally> tallies[2];
-  for (auto& kind : tallies) kind.assign(fields.size() + 2, Tally{});
+  for (auto& kind : tallies) kind.assign(fields.size() + 3, Tally{});
   std::size_t styles[2] = {}, unchanged[2] = {}, stable = 0, stableCompared = 0;
   std::vector<std::string> examples;  // the first few changes, for the message
 
@@ -241,11 +246,11 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
       const std::u16string expectedName = nameAfterTrip(names[i]);
       const StyleRecordView* back = findRecord(first.records, expectedName);
       bool same = back != nullptr;
-      ++tally[1].compared;
-      tally[1].unchanged += back != nullptr;
-      ++tally[0].compared;
+      ++tally[kName].compared;
+      tally[kName].unchanged += back != nullptr;
+      ++tally[kKind].compared;
       if (back != nullptr && back->kind() == kind) {
-        ++tally[0].unchanged;
+        ++tally[kKind].unchanged;
       } else {
         same = false;
       }
@@ -262,11 +267,24 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
         const std::string after = back != nullptr ? fieldValue(*back, field, kind) : "no record";
         if (before == after) {
           ++tally[f + 2].unchanged;
-        } else {
+        } else if (!field.decorationLine) {
           same = false;
           changes += std::string(" ") + field.name + " " + before + " -> " + after;
         }
+        if (f == firstLine) {
+          // The decoration as a whole, once for the two lines.
+          ++tally[kDecoration].compared;
+          const std::string was = decorationValue(original, kind);
+          const std::string is = back != nullptr ? decorationValue(*back, kind) : "no record";
+          if (was == is) {
+            ++tally[kDecoration].unchanged;
+          } else {
+            same = false;
+            changes += " decoration " + was + " -> " + is;
+          }
+        }
       }
+      if (leftOut[i + 1][firstLine]) ++tally[kDecoration].leftOut;
       if (same) {
         ++unchanged[kind - 1];
       } else if (examples.size() < 12) {
@@ -299,8 +317,13 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
               percent(unchanged[0], styles[0]).c_str(), percent(unchanged[1], styles[1]).c_str(), stable,
               stableCompared, percent(stable, stableCompared).c_str());
   std::printf("%-16s %-28s %s\n", "field", "paragraph styles", "character styles");
+  std::vector<std::size_t> order;
   for (std::size_t f = 0; f < fields.size() + 2; ++f) {
-    const char* name = f == 0 ? "kind" : f == 1 ? "name" : fields[f - 2].name;
+    order.push_back(f);
+    if (f == firstLine + 3) order.push_back(kDecoration);
+  }
+  for (const std::size_t f : order) {
+    const char* name = f == kKind ? "kind" : f == kName ? "name" : f == kDecoration ? "decoration" : fields[f - 2].name;
     std::string columns[2];
     for (int kind = 0; kind < 2; ++kind) {
       const Tally& t = tallies[kind][f];
@@ -312,6 +335,7 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
   }
   std::string shown;
   for (const std::string& example : examples) shown += "\n  " + example;
+  if (!examples.empty()) std::printf("styles that changed, the first few:%s\n", shown.c_str());
 
   EXPECT_GE(100 * same, 95 * total) << "styles that changed, the first few:" << shown;
   EXPECT_EQ(stableCompared, stable) << shown;

@@ -61,7 +61,8 @@ TEST_F(WriterTest, WritesRulesWithCrLfAndTabs) {
 }
 
 // A face is written so that no CSS reader sees structure in it: only
-// letters, digits, space, "-", "." and the code page's bytes 0x80-0xFF stay.
+// letters, digits, inner spaces, "-", "." and the code page's bytes 0x80-0xFF
+// stay.
 TEST(EscapedFace, EveryOtherByteIsAHexEscape) {
   const std::pair<std::string, std::string> cases[] = {
       {"Arial", "Arial"},
@@ -76,6 +77,9 @@ TEST(EscapedFace, EveryOtherByteIsAHexEscape) {
       {"Line\nBreak", "Line\\a Break"},
       {std::string("\x01\x1f\x7f", 3), "\\1 \\1f \\7f "},
       {"Caf\xE9 \xFF\x80", "Caf\xE9 \xFF\x80"},
+      // A reader trims spaces at the ends of a family name.
+      {" Lead and trail  ", "\\20 Lead and trail \\20 "},
+      {" ", "\\20 "},
   };
   for (const auto& [face, body] : cases) EXPECT_EQ(body, escapedFace(face)) << face;
 }

@@ -67,41 +67,42 @@ std::u16string asciiFolded(std::u16string text, bool upper) {
 
 const std::vector<StyleField>& styleFields() {
   // name, offset, width, mask, text, flag word, flag bit, none, alias, means,
-  // character, none unstated, reduced in paragraphs, reset to, reduction group
+  // character, none unstated, decoration line, reduced in paragraphs, reset
+  // to, reduction group
   static const std::vector<StyleField> fields = {
-      {"fontSize", 10, 2, 0, false, Flags::Character, 0x2, 0, 0, 0, true, true, true, 0, 0},
-      {"fontWeight", 18, 2, 0, false, Flags::Character, 0x4, 0, 0, 0, true, true, true, 0, 0},
-      {"italic", 20, 1, 0, false, Flags::Character, 0x8, 0, 0, 0, true, false, false, 0, 0},
-      {"underline", 21, 1, 0, false, Flags::Character, 0x10, 0, 0, 0, true, false, false, 0, 1},
-      {"strikeThrough", 22, 1, 0, false, Flags::Character, 0x20, 0, 0, 0, true, false, false, 0, 1},
-      {"face", 28, 32, 0, true, Flags::Character, 0x1, 0, 0, 0, true, true, true, 0, 0},
-      {"color", 142, 4, 0, false, Flags::Character, 0x80, 0x40000000, 0, 0, true, true, false, 0, 0},
-      {"background", 146, 4, 0, false, Flags::Character, 0x100, kNoBackColor, 0x80000000, kNoBackColor, true, true, true,
+      {"fontSize", 10, 2, 0, false, Flags::Character, 0x2, 0, 0, 0, true, true, false, true, 0, 0},
+      {"fontWeight", 18, 2, 0, false, Flags::Character, 0x4, 0, 0, 0, true, true, false, true, 0, 0},
+      {"italic", 20, 1, 0, false, Flags::Character, 0x8, 0, 0, 0, true, false, false, false, 0, 0},
+      {"underline", 21, 1, 0, false, Flags::Character, 0x10, 0, 0, 0, true, false, true, false, 0, 1},
+      {"strikeThrough", 22, 1, 0, false, Flags::Character, 0x20, 0, 0, 0, true, false, true, false, 0, 1},
+      {"face", 28, 32, 0, true, Flags::Character, 0x1, 0, 0, 0, true, true, false, true, 0, 0},
+      {"color", 142, 4, 0, false, Flags::Character, 0x80, 0x40000000, 0, 0, true, true, false, false, 0, 0},
+      {"background", 146, 4, 0, false, Flags::Character, 0x100, kNoBackColor, 0x80000000, kNoBackColor, true, true, false, true,
        0x80000000, 0},
-      {"align", 150, 2, 0xC000, false, Flags::Paragraph, 1u << 0, 0, 0, 0, false, false, false, 0, 2},
-      {"keepTogether", 150, 2, 0x0001, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, 0, 2},
-      {"keepWithNext", 150, 2, 0x0008, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, 0, 2},
-      {"pageBreakBefore", 150, 2, 0x0010, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, 0, 2},
-      {"widowControl", 150, 2, 0x00E0, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, 0, 2},
-      {"leftIndent", 152, 2, 0, false, Flags::Paragraph, 1u << 1, 0, 0, 0, false, false, false, 0, 0},
-      {"rightIndent", 154, 2, 0, false, Flags::Paragraph, 1u << 2, 0, 0, 0, false, false, false, 0, 0},
-      {"firstIndent", 156, 2, 0, false, Flags::Paragraph, 1u << 3, 0, 0, 0, false, false, false, 0, 0},
-      {"spaceBefore", 158, 2, 0, false, Flags::Paragraph, 1u << 4, 0, 0, 0, false, false, false, 0, 0},
-      {"spaceAfter", 160, 2, 0, false, Flags::Paragraph, 1u << 5, 0, 0, 0, false, false, false, 0, 0},
+      {"align", 150, 2, 0xC000, false, Flags::Paragraph, 1u << 0, 0, 0, 0, false, false, false, false, 0, 2},
+      {"keepTogether", 150, 2, 0x0001, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
+      {"keepWithNext", 150, 2, 0x0008, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
+      {"pageBreakBefore", 150, 2, 0x0010, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
+      {"widowControl", 150, 2, 0x00E0, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
+      {"leftIndent", 152, 2, 0, false, Flags::Paragraph, 1u << 1, 0, 0, 0, false, false, false, false, 0, 0},
+      {"rightIndent", 154, 2, 0, false, Flags::Paragraph, 1u << 2, 0, 0, 0, false, false, false, false, 0, 0},
+      {"firstIndent", 156, 2, 0, false, Flags::Paragraph, 1u << 3, 0, 0, 0, false, false, false, false, 0, 0},
+      {"spaceBefore", 158, 2, 0, false, Flags::Paragraph, 1u << 4, 0, 0, 0, false, false, false, false, 0, 0},
+      {"spaceAfter", 160, 2, 0, false, Flags::Paragraph, 1u << 5, 0, 0, 0, false, false, false, false, 0, 0},
       // 100 % is normal spacing, which the export writes as no line height
       // when the style has a base.
-      {"lineSpacing", 162, 2, 0, false, Flags::Paragraph, 1u << 6, 0, 100, 0, false, false, false, 0, 0},
-      {"border", 164, 2, 0, false, Flags::Paragraph, 1u << 7, 0, 0, 0, false, false, false, 0, 0},
-      {"borderWidth", 166, 2, 0, false, Flags::Paragraph, 1u << 8, 0, 0, 0, false, false, false, 0, 0},
-      {"borderDistance", 168, 2, 0, false, Flags::None, 0, 0, 0, 0, false, false, false, 0, 0},
+      {"lineSpacing", 162, 2, 0, false, Flags::Paragraph, 1u << 6, 0, 100, 0, false, false, false, false, 0, 0},
+      {"border", 164, 2, 0, false, Flags::Paragraph, 1u << 7, 0, 0, 0, false, false, false, false, 0, 0},
+      {"borderWidth", 166, 2, 0, false, Flags::Paragraph, 1u << 8, 0, 0, 0, false, false, false, false, 0, 0},
+      {"borderDistance", 168, 2, 0, false, Flags::None, 0, 0, 0, 0, false, false, false, false, 0, 0},
       // The import leaves the type at 0 when no list is declared.
-      {"listType", 212, 2, 0, false, Flags::Paragraph, 1u << 11, kNoList, 0, kNoList, false, false, false, kNoList, 0},
-      {"list214", 214, 2, 0, false, Flags::Paragraph, 1u << 12, 0, 0, 0, false, false, false, 0, 0},
-      {"list216", 216, 1, 0, false, Flags::Paragraph, 1u << 18, 0, 0, 0, false, false, false, 0, 0},
-      {"list219", 219, 2, 0, false, Flags::Paragraph, 1u << 19, 0, 0, 0, false, false, false, 0, 0},
-      {"list223", 223, 2, 0, false, Flags::Paragraph, 1u << 15, 0, 0, 0, false, false, false, 0, 0},
-      {"bullet", 225, 1, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, 0, 0},
-      {"list226", 226, 2, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, 0, 0},
+      {"listType", 212, 2, 0, false, Flags::Paragraph, 1u << 11, kNoList, 0, kNoList, false, false, false, false, kNoList, 0},
+      {"list214", 214, 2, 0, false, Flags::Paragraph, 1u << 12, 0, 0, 0, false, false, false, false, 0, 0},
+      {"list216", 216, 1, 0, false, Flags::Paragraph, 1u << 18, 0, 0, 0, false, false, false, false, 0, 0},
+      {"list219", 219, 2, 0, false, Flags::Paragraph, 1u << 19, 0, 0, 0, false, false, false, false, 0, 0},
+      {"list223", 223, 2, 0, false, Flags::Paragraph, 1u << 15, 0, 0, 0, false, false, false, false, 0, 0},
+      {"bullet", 225, 1, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, false, 0, 0},
+      {"list226", 226, 2, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, false, 0, 0},
   };
   return fields;
 }
@@ -122,6 +123,20 @@ std::string fieldValue(const StyleRecordView& record, const StyleField& field, s
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
   return text;
+}
+
+std::string decorationValue(const StyleRecordView& record, std::uint16_t kind) {
+  std::string lines;
+  bool stated = false;
+  for (const StyleField& field : styleFields()) {
+    if (!field.decorationLine) continue;
+    const std::string value = fieldValue(record, field, kind);
+    if (value == "absent") continue;
+    stated = true;
+    if (value != "0x0") lines += lines.empty() ? field.name : std::string("+") + field.name;
+  }
+  if (!stated) return "absent";
+  return lines.empty() ? "none" : lines;
 }
 
 ByteVector hostDocumentFrom(const StyleBlockView& imported) {

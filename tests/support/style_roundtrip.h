@@ -32,6 +32,9 @@ struct StyleField {
   std::uint32_t alias, means;  // the value `alias` means the same as `means`
   bool character;              // written for character styles too
   bool noneUnstated;           // a stated "none" value is written as no declaration
+  // One of the lines of "text-decoration", which states both at once: what
+  // CSS carries of them is decorationValue().
+  bool decorationLine;
   // The export's based-on reduction: whether it resets the field of a
   // paragraph style as well as of a character style, to what, and the group
   // of fields reset only together (0: alone).
@@ -47,6 +50,13 @@ const std::vector<StyleField>& styleFields();
 // What a field holds, as the export reads it: its value in text form, or
 // "absent" for an attribute a character style does not state.
 std::string fieldValue(const StyleRecordView& record, const StyleField& field, std::uint16_t kind);
+
+// The text decoration a style states, as one "text-decoration" value
+// carries it: "absent" when a character style states neither line,
+// otherwise the lines that are on, or "none".  A value says which lines
+// there are, not which of them the style leaves as they are, so a style
+// that states one line and not the other comes back stating both.
+std::string decorationValue(const StyleRecordView& record, std::uint16_t kind);
 
 // The import's records as the host stores them: the host's normal style
 // first (which the export skips), then each record with the fields the
