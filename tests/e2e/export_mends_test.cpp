@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -30,7 +31,7 @@
 namespace cssfilter::testing {
 namespace {
 
-const std::string kStrong = "Strong {\r\n\tfont-weight: bold;\r\n}\r\n";
+const std::string kStrong = "Strong {\r\n\tdisplay: inline;\r\n\tfont-weight: bold;\r\n}\r\n";
 RecordBuilder strong() { return RecordBuilder(u"Strong", 2).charFlags(0x4).i16(18, 700); }
 
 // The declarations of the first rule for `selector`, from its "{" to its "}".
@@ -119,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"line-height: 12pt"}, {}},
         SharedField{"border",
                     [](RecordBuilder r) { return r.u16(164, 0x4F).u16(166, 30).u16(168, 40); },
-                    {"border-color: black", "border-style: double", "border-width: 2px", "padding: 2pt"}, {}},
+                    {"display: block", "border-color: black", "border-style: double", "border-width: 1.5pt",
+                     "padding: 2pt"},
+                    {}},
         SharedField{"numbered list, hanging indent",
                     [](RecordBuilder r) { return r.u16(212, 3).i16(156, -360); },
                     {"list-style-type: decimal", "list-style-position: outside"}, {}},
@@ -141,7 +144,8 @@ TEST(DerivedParagraph, DifferentValuesAndNormalSpacing) {
                                           .add(RecordBuilder(u"Derived", 1).basedOn(2).u32(142, 0xFF0000).u16(162, 100))
                                           .bytes());
   ASSERT_EQ(0, run.status);
-  EXPECT_EQ("\r\n\ttext-align: left;\r\n\tmargin: 0pt 0pt 0pt 0pt;\r\n\tfont-style: normal;\r\n\tcolor: #0000FF;",
+  EXPECT_EQ("\r\n\ttext-align: left;\r\n\twidows: 1;\r\n\torphans: 1;\r\n\tmargin: 0pt 0pt 0pt 0pt;\r\n"
+            "\tfont-style: normal;\r\n\tcolor: #0000FF;",
             ruleBody(run.text, "Derived"));
 }
 
@@ -159,15 +163,6 @@ std::vector<FailingBlock> failingBlocks() {
   ByteVector pastTheEnd = DocumentBuilder().add(strong()).add(strong()).bytes();
   pastTheEnd.resize(pastTheEnd.size() - 10);  // the second record runs past the block
   return {
-      {"bad style name after a good one",
-       DocumentBuilder().add(strong()).add(RecordBuilder(u"A/B", 2).charFlags(0x8)).bytes(), CSSFILTER_BAD_STYLE_NAME},
-      {"bad style name in the last of many",
-       [] {
-         DocumentBuilder many;
-         for (int i = 0; i < 500; ++i) many.add(strong());
-         return many.add(RecordBuilder(u"x@y", 1)).bytes();
-       }(),
-       CSSFILTER_BAD_STYLE_NAME},
       {"named section of type 3", DocumentBuilder().sectionTag(0, (3u << 16) | 7u).add(strong()).bytes(),
        CSSFILTER_BAD_INPUT},
       {"record past the block", pastTheEnd, CSSFILTER_BAD_INPUT},
@@ -197,6 +192,9 @@ TEST(FileModeFailure, SuccessCutsAtThePositionAndWrites) {
   const std::pair<ByteVector, std::string> cases[] = {
       {DocumentBuilder().add(strong()).bytes(), kStrong},
       {DocumentBuilder().bytes(), ""},
+      // No name fails the export.
+      {DocumentBuilder().add(strong()).add(RecordBuilder(u"A/B", 2).charFlags(0x8)).bytes(),
+       kStrong + "A\\2f B {\r\n\tdisplay: inline;\r\n\tfont-style: normal;\r\n}\r\n"},
   };
   for (const auto& [bytes, text] : cases) {
     HostFile file;
@@ -246,7 +244,7 @@ TEST(FileModeFailure, EveryMemoryStepCanFail) {
 // out before.  The failure comes from a file-size limit.
 TEST(FileModeFailure, AFailedWriteIsOutputFailed) {
   DocumentBuilder document;
-  for (int i = 0; i < 1000; ++i) document.add(strong());  // 34,000 bytes of text
+  for (int i = 0; i < 1000; ++i) document.add(strong());  // 51,000 bytes of text
   std::string text;
   for (int i = 0; i < 1000; ++i) text += kStrong;
   HostFile file;
@@ -271,27 +269,25 @@ TEST(FileModeFailure, AFailedWriteIsOutputFailed) {
 }
 #endif
 
-// ---- Thin borders ------------------------------------------------------------------
+// ---- Border widths -----------------------------------------------------------------
 
-// The pixels per inch the export uses: set natively, the screen's under Windows.
+// The pixels per inch of the screen: set natively, the screen's under Windows.
 std::vector<int> screenDpis() {
 #if defined(_WIN32)
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
-  if (dpi != 72 && dpi != 96 && dpi != 144) return {};
   return {dpi};
 #else
   return {72, 96, 144};
 #endif
 }
 
-// 1 to 20 twips are 0.05 to 1 px at 72 ppi, 0.07 to 1.33 at 96 and 0.1 to
-// 2 at 144: never 0px, and 2px from 1.5px (15 twips at 144 ppi) up.
-TEST(ThinBorders, NonZeroWidthsAreAtLeastOnePixel) {
-  const std::vector<int> dpis = screenDpis();
-  if (dpis.empty()) GTEST_SKIP() << "the screen reports another resolution";
-  for (int dpi : dpis) {
+// A border width is written in points, exactly, whatever the screen: the
+// import reads it back as the same number of twips, and a thin border is
+// never 0 wide.
+TEST(BorderWidths, AreExactPointsAtAnyScreenResolution) {
+  for (int dpi : screenDpis()) {
 #if !defined(_WIN32)
     cssfilter_set_screen_dpi(dpi);
 #endif
@@ -305,9 +301,10 @@ TEST(ThinBorders, NonZeroWidthsAreAtLeastOnePixel) {
     const Exported run = exportToMemory(document.bytes());
     ASSERT_EQ(0, run.status);
     for (int width = 0; width <= 20; ++width) {
-      const int expected = width == 0 ? 0 : (dpi == 144 && width >= 15) ? 2 : 1;
+      char points[16];
+      std::snprintf(points, sizeof points, "%g", width / 20.0);
       const std::string body = ruleBody(run.text, "W" + std::to_string(width));
-      EXPECT_NE(std::string::npos, body.find("\r\n\tborder-width: " + std::to_string(expected) + "px;"))
+      EXPECT_NE(std::string::npos, body.find(std::string("\r\n\tborder-width: ") + points + "pt;"))
           << width << " twips at " << dpi << " ppi: " << body;
     }
   }
@@ -334,7 +331,7 @@ TEST(FontSize, PositiveAndNegativeStoredSizesGiveTheSamePoints) {
     ASSERT_EQ(0, run.status) << c.stored;
     const std::string line = std::string("\r\n\tfont-size: ") + c.points + ";";
     EXPECT_NE(std::string::npos, ruleBody(run.text, "P").find(line)) << c.stored << ": " << run.text;
-    EXPECT_EQ(line, ruleBody(run.text, "C")) << c.stored;
+    EXPECT_EQ("\r\n\tdisplay: inline;" + line, ruleBody(run.text, "C")) << c.stored;
   }
 }
 
@@ -357,14 +354,16 @@ TEST(StyleNames, NothingBeforeTheFirstZeroIsAnEmptyName) {
 }
 
 // Characters the code page lacks become "?", also those that only look like
-// one of "#{}/@\": they neither fail the export nor enter the selector.
+// one of "#{}/@\", and "?" is written as an escape.
 TEST(StyleNames, LookAlikesOfForbiddenCharactersBecomeQuestionMarks) {
   const Exported run = exportToMemory(DocumentBuilder()
                                           .add(RecordBuilder(u"A\uFF03B", 2).charFlags(0x8))
                                           .add(RecordBuilder(u"C\uFF0FD\uFF5B", 2).charFlags(0x8))
                                           .bytes());
   ASSERT_EQ(0, run.status);
-  EXPECT_EQ("A?B {\r\n\tfont-style: normal;\r\n}\r\nC?D? {\r\n\tfont-style: normal;\r\n}\r\n", run.text);
+  EXPECT_EQ("A\\3f B {\r\n\tdisplay: inline;\r\n\tfont-style: normal;\r\n}\r\n"
+            "C\\3f D\\3f  {\r\n\tdisplay: inline;\r\n\tfont-style: normal;\r\n}\r\n",
+            run.text);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Host style records to CSS text through QM_Export, as a host sees it: the
-// text in both output modes, a bad style name, many styles, and the host's
-// block left as it was.
+// text in both output modes, names with what a selector cannot carry, many
+// styles, and the host's block left as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,9 +19,10 @@
 namespace cssfilter::testing {
 namespace {
 
-const std::string kStrong = "Strong {\r\n\tfont-weight: bold;\r\n}\r\n";
+const std::string kStrong = "Strong {\r\n\tdisplay: inline;\r\n\tfont-weight: bold;\r\n}\r\n";
 const std::string kHeading1 =
-    "Heading_1 {\r\n\ttext-align: left;\r\n\tpage-break-after: avoid;\r\n\tmargin: 12pt 0pt 3pt 0pt;\r\n"
+    "Heading_1 {\r\n\ttext-align: left;\r\n\tpage-break-after: avoid;\r\n\twidows: 1;\r\n\torphans: 1;\r\n"
+    "\tmargin: 12pt 0pt 3pt 0pt;\r\n"
     "\tline-height: 100%;\r\n\tfont-family: 'Arial';\r\n\tfont-size: 16pt;\r\n\tfont-weight: bold;\r\n"
     "\tfont-style: normal;\r\n\tcolor: #000000;\r\n}\r\n";
 
@@ -60,20 +61,26 @@ TEST(ExportText, NormalStyleSkippedAndWorkedExamplesInBothModes) {
   EXPECT_EQ(expected.size(), written.length);
 }
 
-TEST(ExportText, BadStyleNameWritesNothing) {
-  const ByteVector bytes = DocumentBuilder().add(strong()).add(RecordBuilder(u"a@b", 2).charFlags(0x8)).bytes();
-
+// A name with characters that a selector cannot carry is written with
+// escapes, in both modes; the status that once refused it is never given.
+TEST(ExportText, NamesWithSelectorStructureAreEscaped) {
+  const ByteVector bytes = DocumentBuilder()
+                               .add(strong())
+                               .add(RecordBuilder(u"a@b, {c}; #d/e\\f\tg", 2).charFlags(0x8))
+                               .bytes();
+  const std::string expected = kStrong +
+                               "a\\40 b\\2c _\\7b c\\7d \\3b _\\23 d\\2f e\\5c f\\9 g {\r\n\tdisplay: inline;\r\n"
+                               "\tfont-style: normal;\r\n}\r\n";
   const Exported memory = exportToMemory(bytes);
-  EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, memory.status);
-  EXPECT_FALSE(memory.delivered);
-  EXPECT_EQ(0xDEADBEEFu, memory.length);
+  ASSERT_EQ(0, memory.status);
+  EXPECT_EQ(expected, memory.text);
 
   HostFile file;
   file.write("kept|cut");
   file.seek(4);
   const Exported written = exportToFile(bytes, file);
-  EXPECT_EQ(CSSFILTER_BAD_STYLE_NAME, written.status);
-  EXPECT_EQ("kept|cut", written.text) << "a failed export leaves the file as it was";
+  ASSERT_EQ(0, written.status);
+  EXPECT_EQ("kept" + expected, written.text);
   EXPECT_EQ(bytes, written.blockAfter);
 }
 
@@ -85,8 +92,8 @@ TEST(ExportText, ManyStylesInBothModes) {
   for (int i = 0; i < 2000; ++i) {
     const std::string name = "Style " + std::to_string(i);
     document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 2).charFlags(0x8).u8(20, i % 2));
-    expected += "Style_" + std::to_string(i) + " {\r\n\tfont-style: " + (i % 2 ? "italic" : "normal") +
-                ";\r\n}\r\n";
+    expected += "Style_" + std::to_string(i) + " {\r\n\tdisplay: inline;\r\n\tfont-style: " +
+                (i % 2 ? "italic" : "normal") + ";\r\n}\r\n";
   }
   const ByteVector bytes = document.bytes();
   const Exported memory = exportToMemory(bytes);
@@ -117,8 +124,9 @@ TEST(ExportText, HostBlockIsNotChanged) {
   const Exported first = exportToMemory(bytes);
   ASSERT_EQ(0, first.status);
   EXPECT_EQ(bytes, first.blockAfter);
-  EXPECT_EQ(std::string::npos, first.text.find("Three {"));
-  EXPECT_NE(std::string::npos, first.text.find("Four {\r\n\tfont-family: 'Arial';\r\n\tfont-size: 12pt;\r\n}\r\n"));
+  EXPECT_NE(std::string::npos, first.text.find("Three {\r\n\tdisplay: inline;\r\n}\r\n"));
+  EXPECT_NE(std::string::npos,
+            first.text.find("Four {\r\n\tdisplay: inline;\r\n\tfont-family: 'Arial';\r\n\tfont-size: 12pt;\r\n}\r\n"));
   EXPECT_EQ(first.text, exportToMemory(first.blockAfter).text);
 }
 

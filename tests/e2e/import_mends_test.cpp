@@ -242,7 +242,7 @@ TEST(ImportMends, ExportWritesANameOutsideTheCodePageWithQuestionMarks) {
   const std::string css = textOfGlobal(text);
   GlobalFree(text);
   GlobalFree(block);
-  EXPECT_EQ(0u, css.find("A?B {")) << css;
+  EXPECT_EQ(0u, css.find("A\\3f B {")) << css;
 }
 
 TEST(ImportMends, FaceEscapesAreDecodedLast) {

@@ -357,8 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 weight=400 pflags=0x20 f214=1 A=0x4 B=0x101000"},
         DumpCase{"p { font-weight: bolder }",
                  "kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000"},
-        DumpCase{"p { font-weight: 600 }", "kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000"},
-        DumpCase{"p { font-weight: 500 }", "kind=1 weight=400 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        // A numeric weight is kept as it is.
+        DumpCase{"p { font-weight: 600 }", "kind=1 weight=600 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        DumpCase{"p { font-weight: 500 }", "kind=1 weight=500 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        DumpCase{"p { font-weight: 100 }", "kind=1 weight=100 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        DumpCase{"p { font-weight: 900 }", "kind=1 weight=900 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        DumpCase{"p { font-weight: 450 }", "-"},  // no weight of the vocabulary
         DumpCase{"p { font-style: italic }", "kind=1 italic=1 pflags=0x20 f214=1 A=0x8 B=0x101000"},
         DumpCase{"p { font-style: normal }", "kind=1 pflags=0x20 f214=1 A=0x8 B=0x101000"},
         DumpCase{"p { font-style: oblique }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
@@ -411,9 +415,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DumpCase{"li { list-style-type: square; list-style-position: inside }",
                  "kind=1 pflags=0x20 list=2 f214=1 f216=32 bullet=127 f226=-1 B=0x17980a"},
+        // The list's indents apply only where the rule gives none of its own.
         DumpCase{"li { list-style-type: disc; margin-left: 1in; text-indent: 1pt }",
-                 "kind=1 pflags=0x20 left=360 indent=-360 list=2 f214=1 f216=32 bullet=183 "
+                 "kind=1 pflags=0x20 left=1440 indent=20 list=2 f214=1 f216=32 bullet=183 "
                  "f226=-1 B=0x17980a | 3(4,3,0;1440)"},
+        DumpCase{"li { list-style-type: decimal; margin-left: 36pt }",
+                 "kind=1 pflags=0x20 left=720 indent=-360 list=3 f214=1 f216=32 f219=1 f223=32 "
+                 "B=0x1c980a | 3(4,3,0;720)"},
+        DumpCase{"li { list-style-type: circle; list-style-position: inside; text-indent: -9pt }",
+                 "kind=1 pflags=0x20 indent=-180 list=2 f214=1 f216=32 bullet=111 f226=-1 B=0x17980a"},
         DumpCase{"li { list-style-type: circle }",
                  "kind=1 pflags=0x20 left=360 indent=-360 list=2 f214=1 f216=32 bullet=111 "
                  "f226=-1 B=0x17980a"},
