@@ -8,7 +8,6 @@
 #include "block_format.h"
 #include "css/properties.h"
 #include "css/value_check.h"
-#include "refused_names.h"
 #include "text_codec.h"
 
 namespace cssfilter_cli {
@@ -445,9 +444,6 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
       out.name = decodedRecord->name;
       const char *kind = kindWord(decodedRecord->kind);
       out.kind = kind ? kind : "kind " + std::to_string(decodedRecord->kind);
-      if (decodedRecord->kind == host::record::kParagraphStyle ||
-          decodedRecord->kind == host::record::kCharacterStyle)
-        out.exportRefuses = firstRefusedCharacter(out.name);
     }
     noteValues_.resize(rec.number);
     for (const Note &n : rec.notes) {
@@ -536,10 +532,8 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
     }
   }
   s.records = report.records.size();
-  for (const RecordReport &r : report.records) {
+  for (const RecordReport &r : report.records)
     if (r.formatting) ++s.recordsWithFormatting;
-    if (r.exportRefuses) ++s.recordsExportRefuses;
-  }
   s.topDropped.assign(droppedProperties.begin(), droppedProperties.end());
   std::stable_sort(s.topDropped.begin(), s.topDropped.end(),
                    [](const auto &a, const auto &b) { return a.second > b.second; });
@@ -663,8 +657,6 @@ std::string summaryText(const ImportReport &report) {
     out += "; " + count(s.selectorsOfEarlierRecords, "selector adds", "selectors add") + " to an earlier record";
   if (s.duplicateSelectors) out += "; " + count(s.duplicateSelectors, "duplicate");
   if (s.unusableSelectors) out += "; " + count(s.unusableSelectors, "unusable name");
-  if (s.recordsExportRefuses)
-    out += "; " + count(s.recordsExportRefuses, "record", "records") + " whose name the export refuses";
   out += "\n";
   out += "  declarations: " + std::to_string(s.declarations) + ": stored " + std::to_string(s.stored) +
          " (" + percentOf(s.stored, s.declarations) + "), changed " + std::to_string(s.changed) + " (" +
@@ -715,8 +707,6 @@ std::string reportToTable(const ImportReport &report, const ReportFilter &filter
         out += "record " + std::to_string(*s.record) + " (" + r.kind +
                (r.formatting ? "" : ", no formatting") + ")";
         if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
-        if (r.exportRefuses)
-          out += "; the export refuses its name (\"" + std::string(1, r.exportRefuses) + "\")";
       } else if (s.status == "duplicate") {
         out += "no record: duplicate of an earlier selector's record name";
       } else if (s.status == "unusable-name") {
@@ -836,7 +826,9 @@ Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
       r["name"] = rec.name;
       r["kind"] = rec.kind;
       r["formatting"] = rec.formatting;
-      r["exportRefuses"] = rec.exportRefuses ? Json(std::string(1, rec.exportRefuses)) : Json(nullptr);
+      // Kept for readers of version 1: the export refuses no name, it
+      // writes what a selector cannot carry as escapes.
+      r["exportRefuses"] = nullptr;
       Json fields = Json::array();
       for (const ReportField &f : rec.fields) {
         Json j = Json::object();
@@ -866,7 +858,7 @@ Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
                           {"duplicates", s.duplicateSelectors}, {"unusableNames", s.unusableSelectors}};
   summary["records"] = {{"total", s.records}, {"withFormatting", s.recordsWithFormatting},
                         {"withoutFormatting", s.records - s.recordsWithFormatting},
-                        {"exportRefusesName", s.recordsExportRefuses}};
+                        {"exportRefusesName", 0}};
   Json changes = Json::object();
   for (const auto &[c, n] : s.changes) changes[c] = n;
   Json dropped = Json::object();

@@ -57,7 +57,6 @@ struct RecordReport {
   std::string kind;        // "paragraph", "character", "none"
   std::size_t selector = 0;
   bool formatting = false;  // a field written from a declaration
-  char exportRefuses = 0;   // a character the export refuses in the name
   std::vector<ReportField> fields;
 };
 
@@ -109,7 +108,7 @@ struct ReportSummary {
   std::size_t rules = 0, atRules = 0, atStatements = 0, strayTexts = 0, bodiesWithoutSelector = 0,
               unfinished = 0, rulesWithoutRecord = 0;
   std::size_t selectors = 0, records = 0, recordsWithFormatting = 0, selectorsOfEarlierRecords = 0,
-              duplicateSelectors = 0, unusableSelectors = 0, recordsExportRefuses = 0;
+              duplicateSelectors = 0, unusableSelectors = 0;
   std::size_t declarations = 0, stored = 0, changed = 0, dropped = 0;
   std::map<std::string, std::size_t> changes;  // by change key
   std::map<DropReason, std::size_t> droppedBy;

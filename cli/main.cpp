@@ -35,7 +35,6 @@
 #include "host_io.h"
 #include "import_report.h"
 #include "output_file.h"
-#include "refused_names.h"
 #include "text_codec.h"
 
 #ifndef CSSFILTER_VERSION
@@ -243,44 +242,13 @@ bool filterBytesWanted(const Options &o) {
   return o.outputEncoding == OutputEncoding::Cp1252 && o.newline == Newline::Keep;
 }
 
-// Leaves out the styles the export would refuse (unless --strict) and
-// notes which; with --strict, a refusal by the filter names the first.
-struct NameCheck {
-  std::vector<RefusedStyle> refused;
-};
-NameCheck checkNames(const std::string &name, Bytes &block, const Options &o, Outcome &outcome) {
-  NameCheck check;
-  try {
-    check.refused = refusedStyles(block, decodeDocumentBlock(block));
-  } catch (const MalformedBlock &) {
-    return check;  // the filter judges a block the tool cannot read
-  }
-  if (o.strict) return check;
-  // The first few by name; a framework sheet can refuse a thousand, and the
-  // report lists every one.
-  constexpr std::size_t kNamed = 10;
-  for (std::size_t i = 0; i < check.refused.size() && i < kNamed; ++i) {
-    const RefusedStyle &s = check.refused[i];
-    outcome.notes.push_back(name + ": " + describe(s) + " left out: the export refuses \"" +
-                            std::string(1, s.character) + "\" in style names");
-  }
-  if (check.refused.size() > kNamed)
-    outcome.notes.push_back(name + ": " + std::to_string(check.refused.size() - kNamed) +
-                            " more styles left out (" + std::to_string(check.refused.size()) +
-                            " in all); 'cssfilter report' names every one");
-  leaveOut(block, check.refused);
-  return check;
-}
-
+// The export's failures, in the tool's words.
 template <class F>
-auto exporting(const std::string &name, const NameCheck &check, F &&step) {
+auto exporting(const std::string &name, F &&step) {
   try {
     return step();
   } catch (const FilterFailure &e) {
-    std::string text = name + ": " + e.what();
-    if (e.status == CSSFILTER_BAD_STYLE_NAME && !check.refused.empty())
-      text += ": " + describe(check.refused.front()) + " holds \"" + std::string(1, check.refused.front().character) + "\"";
-    throw CommandError(text);
+    throw CommandError(name + ": " + e.what());
   }
 }
 
@@ -294,17 +262,16 @@ void deliver(const OutputTarget &target, const Bytes &bytes, Outcome &outcome) {
 // fresh file gets the filter's own bytes in file mode when those are wanted.
 Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const OutputTarget &target,
                   Outcome &outcome) {
-  NameCheck check = checkNames(name, block, o, outcome);
   if (!target.empty() && filterBytesWanted(o)) {
     OutputFile out(target);
     if (out.isFreshFile()) {
-      exporting(name, check, [&] { return runExportToFile(block, out.fd()); });
+      exporting(name, [&] { return runExportToFile(block, out.fd()); });
       out.commit();
       if (!out.note().empty()) outcome.notes.push_back(out.note());
       return {};
     }
   }
-  Bytes css = exporting(name, check, [&] { return runExportToMemory(block); });
+  Bytes css = exporting(name, [&] { return runExportToMemory(block); });
   Bytes text = cssForOutput(css, o);
   if (target.empty()) return text;
   deliver(target, text, outcome);
@@ -690,12 +657,15 @@ int main(int argc, char **argv) {
         ->check(CLI::IsMember(formats).description(""));
   };
   auto cssOptions = [&](CLI::App *c) {
-    c->add_option("--dpi", o.dpi, "Screen pixels per inch for pixel widths (default 96)")
+    c->add_option("--dpi", o.dpi,
+                  "Screen pixels per inch; changes nothing any more: border widths are\n"
+                  "written in points (accepted so that existing command lines still run)")
         ->type_name("N")
         ->check(CLI::Range(1, 100000).description(""));
     c->add_flag("--strict", o.strict,
-                "Fail as the filter does when a style name holds a character the export\n"
-                "refuses (# { } / @ \\), instead of leaving those styles out");
+                "Hand every style to the filter as it is; changes nothing any more: the\n"
+                "export refuses no style name, it writes what a selector cannot carry as\n"
+                "CSS escapes (accepted so that existing command lines still run)");
     c->add_option("--output-encoding", outputEncodingWord,
                   "utf-8 (default) or cp1252, the filter's own Windows-1252 bytes")
         ->type_name("utf-8|cp1252")

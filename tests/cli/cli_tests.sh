@@ -125,11 +125,11 @@ case_export_styles_json() {
   golden export_styles.css
 }
 
-case_export_dpi_changes_pixel_widths() {
+# Border widths are points, whatever the screen: --dpi changes nothing.
+case_export_dpi_changes_nothing() {
   run 0 export "$EX/styles.json" --dpi 120
-  golden export_styles_120dpi.css
-  run 0 export "$EX/styles.json"
-  contains out "border-width: 0px 0px 0px 2px;"
+  golden export_styles.css
+  contains out "border-width: 0pt 0pt 0pt 1.5pt;"
 }
 
 # The JSON style list and the HostDocumentBlock built from it export alike,
@@ -190,10 +190,8 @@ case_roundtrip_report() {
 case_roundtrip_letter() {
   run 0 roundtrip "$EX/letter.css"
   golden roundtrip_letter.css
-  # The double bottom border of .sender is 1pt: 1px at 96 per inch, 2px at 144.
-  contains out "border-width: 0px 0px 1px;"
-  run 0 roundtrip "$EX/letter.css" --dpi 144
-  contains out "border-width: 0px 0px 2px;"
+  # The double bottom border of .sender is 1pt, and stays 1pt.
+  contains out "border-width: 0pt 0pt 1pt;"
 }
 
 case_roundtrip_tables() {
@@ -227,61 +225,46 @@ case_roundtrip_list_type_and_unconverted_records() {
   lacks out ".gone"
 }
 
-# ---- whole sheets: styles the export refuses -----------------------------------
+# ---- whole sheets: names with what a selector cannot carry --------------------
 
-# An id selector, an at-rule block and escaped class names give style names
-# the export refuses; those styles are left out and named, the rest exported.
-# --strict keeps the filter's all-or-nothing answer and names the first.
-case_roundtrip_leaves_out_refused_names() {
+# An id selector, an at-rule block and escaped class names: the import names
+# the records with what the escapes stand for, and the export writes every
+# name, with escapes where a selector cannot carry a character as it is.
+# Nothing is left out and nothing is said; --strict changes nothing.
+case_roundtrip_escapes_names() {
   run 0 roundtrip "$DATA/selectors.css"
   golden roundtrip_selectors.css
-  sed "s|$DATA/||" err >notes.txt
-  golden roundtrip_selectors.notes.txt notes.txt
-  contains err 'style 2 ("#main") left out: the export refuses "#" in style names'
-  lacks out "#main"
+  [ ! -s err ] || fail "expected no notes"
+  contains out '\23 main {'
+  contains out '.w-1\2f 2 {'
   contains out "h1 {"
   contains out "em.strong {"
-  run 1 roundtrip --strict "$DATA/selectors.css"
-  stderr_is "cssfilter: $DATA/selectors.css: export failed: bad style name (11): style 2 (\"#main\") holds \"#\""
-  stdout_empty
+  cp out plain.css
+  run 0 roundtrip --strict "$DATA/selectors.css"
+  same out plain.css
 }
 
-# Past ten refused styles, one line counts the rest.
-case_roundtrip_counts_many_refused_names() {
-  local i
-  for i in $(seq 1 12); do printf '#id%d { color: red }\n' "$i"; done >many.css
-  printf 'p { color: blue }\n' >>many.css
-  run 0 roundtrip many.css
-  [ "$(grep -c 'left out: the export refuses' err)" -eq 10 ] || fail "not ten styles named: $(cat err)"
-  contains err 'style 10 ("#id10") left out'
-  lacks err '"#id11"'
-  contains err "cssfilter: many.css: 2 more styles left out (12 in all); 'cssfilter report' names every one"
-  contains out "p {"
-}
-
-# The same for export, from JSON and from the raw block; a left-out style
-# still serves as the base of the styles based on it, so they come out as
-# they would with a name the export takes.
-case_export_leaves_out_refused_names() {
+# The same for export, from JSON and from the raw block; a style based on
+# one with such a name is reduced against it as against any other.
+case_export_writes_every_name() {
   printf '[{"name": "[Normal]"}, {"name": "Base/1", "fontSize": 12, "italic": true},
     {"name": "Child", "basedOn": 2, "fontSize": 12, "bold": true}, {"name": "a{b", "kind": "character", "bold": true},
-    {"name": "ok@", "kind": "none", "bold": true}]' >refused.json
-  sed 's|Base/1|Base_1|; s|a{b|a_b|' refused.json >accepted.json
-  run 0 export accepted.json
+    {"name": "ok@", "kind": "none", "bold": true}]' >names.json
+  sed 's|Base/1|Base_1|; s|a{b|a_b|' names.json >plain.json
+  run 0 export plain.json
   awk '/^Child/,/^}/' out >child.expected
-  run 0 export refused.json --block refused.bin
+  run 0 export names.json --block names.bin
+  [ ! -s err ] || fail "expected no notes"
   cp out from_json.css
   awk '/^Child/,/^}/' out >child.got
   same child.got child.expected
-  lacks out "Base"
-  lacks out "a{b"
-  [ "$(wc -l <err)" -eq 2 ] || fail "expected two notes, one per refused style"
-  contains err 'refused.json: style 2 ("Base/1") left out: the export refuses "/" in style names'
-  contains err 'refused.json: style 4 ("a{b") left out: the export refuses "{" in style names'
-  run 0 export refused.bin
+  contains out 'Base\2f 1 {'
+  contains out 'a\7b b {'
+  lacks out "ok"
+  run 0 export names.bin
   same out from_json.css
-  run 1 export refused.bin --strict
-  stderr_is 'cssfilter: refused.bin: export failed: bad style name (11): style 2 ("Base/1") holds "/"'
+  run 0 export names.bin --strict
+  same out from_json.css
 }
 
 # The shared corpus of real framework style sheets, kept outside the
@@ -1043,10 +1026,6 @@ case_error_filter_statuses() {
   printf '{"version": 1501, "styles": [{"name": "a"}]}' >new.json
   run 1 export new.json
   stderr_is "cssfilter: new.json: export failed: version too new (10)"
-  printf '[{"name": "ok"}, {"name": "A/B"}]' >name.json
-  run 1 export name.json --strict
-  stderr_is 'cssfilter: name.json: export failed: bad style name (11): style 2 ("A/B") holds "/"'
-  stdout_empty
   # A device is written as it is, and a full one says so.
   run 1 export "$EX/styles.json" --output-encoding cp1252 -o /dev/full
   stderr_is "cssfilter: /dev/full: cannot write: No space left on device"
@@ -1055,24 +1034,24 @@ case_error_filter_statuses() {
 # A failed export leaves no file: neither a new one nor a temporary one, and
 # an existing target keeps its contents.
 case_error_export_writes_nothing_on_failure() {
-  printf '[{"name": "Title"}, {"name": "a@b"}]' >name.json
+  printf '{"version": 1501, "styles": [{"name": "Title"}]}' >name.json
   for encoding in utf-8 cp1252; do
-    run 1 export name.json --strict --output-encoding $encoding -o new.css
+    run 1 export name.json --output-encoding $encoding -o new.css
     [ ! -e new.css ] || fail "new.css was created"
   done
   # Through a symbolic link (written in place) the target is not even cut.
   printf 'keep me\n' >linked.css
   ln -s linked.css link.css
   for encoding in utf-8 cp1252; do
-    run 1 export name.json --strict --output-encoding $encoding -o link.css
+    run 1 export name.json --output-encoding $encoding -o link.css
     [ "$(cat linked.css)" = "keep me" ] || fail "the file behind link.css was changed"
   done
   printf 'keep me\n' >old.css
-  run 1 export name.json --strict --output-encoding cp1252 -o old.css
+  run 1 export name.json --output-encoding cp1252 -o old.css
   [ "$(cat old.css)" = "keep me" ] || fail "old.css was changed"
   no_leftovers
-  run 1 export name.json --strict -o no/such/dir/x.css
-  stderr_starts "cssfilter: name.json: export failed: bad style name (11)"
+  run 1 export name.json -o no/such/dir/x.css
+  stderr_starts "cssfilter: name.json: export failed: version too new (10)"
   run 1 export "$EX/styles.json" -o no/such/dir/x.css
   stderr_starts "cssfilter: no/such/dir/x.css: cannot create a file next to it: "
 }

@@ -201,7 +201,7 @@ const FateCase kFates[] = {
     {"a stored length in points", "p {\nfont-size: 12pt }", 2, Fate::Stored, DropReason::None, "fontSize=12pt"},
     {"pixels rounded to twips", "p {\nmargin-left: 0.7px }", 2, Fate::Changed, DropReason::None, "rounded"},
     {"a size past the field clamped", "p {\nfont-size: 5000pt }", 2, Fate::Changed, DropReason::None, "clamped"},
-    {"a weight rounded to bold", "p {\nfont-weight: 600 }", 2, Fate::Changed, DropReason::None, "rounded"},
+    {"a weight rounded to bold", "p {\nfont-weight: bolder }", 2, Fate::Changed, DropReason::None, "rounded"},
     {"a generic family mapped", "p {\nfont-family: serif }", 2, Fate::Changed, DropReason::None,
      "generic-family-mapped"},
     {"a list of families cut", "p {\nfont-family: A, B }", 2, Fate::Changed, DropReason::None, "first-family-kept"},
@@ -223,8 +223,8 @@ const FateCase kFates[] = {
      DropReason::Overridden, "by line 4"},
     {"the winner of an override", "p {\ncolor: red;\ncolor: blue }", 3, Fate::Stored, DropReason::None,
      "color=#0000ff"},
-    {"an indent the list writes again", "ul {\ntext-indent: 30pt;\nlist-style-type: disc }", 2, Fate::Dropped,
-     DropReason::WrittenOver, "firstIndent from list-style-type"},
+    {"an indent the list keeps", "ul {\ntext-indent: 30pt;\nlist-style-type: disc }", 2, Fate::Stored,
+     DropReason::None, "firstIndent=30pt"},
     {"a border colour makes a table cell", "p {\nborder-top-color: red }", 2, Fate::Stored, DropReason::None,
      "display=table-cell"},
     {"a rule of no selector", ", {\ncolor: red }", 2, Fate::Dropped, DropReason::NoRecord, "no selector"},
@@ -266,12 +266,13 @@ TEST(ReportRules, SelectorsAndPassedOverText) {
   EXPECT_EQ(report.summary.selectorsOfEarlierRecords, 1u);
 }
 
-TEST(ReportRules, RecordNamesTheExportRefuses) {
-  const ImportReport report = reportOf("#main { color: red }\n.a\\/b { color: red }\np { color: red }\n");
+// A record is named with what the escapes of its selector stand for.
+TEST(ReportRules, EscapedSelectorsNameTheirRecords) {
+  const ImportReport report = reportOf("#main { color: red }\n.a\\/b { color: red }\n.c\\2c d { color: red }\n");
   ASSERT_EQ(report.records.size(), 3u);
-  EXPECT_EQ(report.records[0].exportRefuses, '#');
-  EXPECT_EQ(report.records[1].exportRefuses, '\\');
-  EXPECT_EQ(report.records[2].exportRefuses, 0);
+  EXPECT_EQ(report.records[0].name, "#main");
+  EXPECT_EQ(report.records[1].name, ".a/b");
+  EXPECT_EQ(report.records[2].name, ".c,d");
 }
 
 TEST(ReportRules, DeclarationPlaces) {

@@ -2,10 +2,9 @@
 // digests: every sheet of the shared corpus and of examples/ is imported,
 // and its records, handed back as a host document (names given their
 // terminator, the records otherwise as the import wrote them), are exported
-// in memory mode.  Records whose names the export refuses (any of
-// "#{}/@\") are left out of that document, so that one such selector does
-// not leave a whole framework unexported.  The sizes and FNV-1a digests of the record block and of
-// the CSS text must match tests/e2e/corpus_digests.txt.
+// in memory mode, every one of them (the export refuses no name).  The
+// sizes and FNV-1a digests of the record block and of the CSS text must
+// match tests/e2e/corpus_digests.txt.
 //
 // After a deliberate change of output, rewrite the file from the current
 // output with
@@ -95,8 +94,6 @@ Outcome convert(const std::string& css) {
   DocumentBuilder document;
   std::size_t handedBack = 0;
   for (const StyleRecordView& record : view.records) {
-    const std::u16string name = record.name();
-    if (name.find_first_of(u"#{}/@\\") != std::u16string::npos) continue;
     document.add(hostRecord(record));
     ++handedBack;
   }
