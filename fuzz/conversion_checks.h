@@ -107,8 +107,8 @@ inline std::string exportChecked(const std::vector<std::uint8_t>& block, int* st
     GlobalFree(text);
   } else if (text != nullptr || length != 0xA5A5A5A5) {
     __builtin_trap();  // a failed export hands nothing over
-  } else if (*status != 1 && *status != 3 && *status != 9 && *status != 10 && *status != 11) {
-    __builtin_trap();
+  } else if (*status != 1 && *status != 3 && *status != 9 && *status != 10) {
+    __builtin_trap();  // no name fails the export (11)
   }
   // The export only reads the host's block.
   if (!block.empty()) {

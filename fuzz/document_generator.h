@@ -17,7 +17,7 @@ namespace cssfilter::fuzzing {
 
 // A style name: one of the names the export treats apart, or units from an
 // alphabet of letters, separators, selector punctuation, the characters
-// the export refuses and a few beyond ASCII.
+// the export writes as escapes and a few beyond ASCII.
 inline std::u16string styleName(FuzzInput& in) {
   static const char16_t* const kNames[] = {u"[Normal]", u"body", u"Body", u"Heading 1", u"p", u"h1",
                                            u"Table Cell", u"\u00FF\u00FE", u"Quote", u"a b"};

@@ -6,9 +6,10 @@
 // Invariants:
 //   - the import takes the export's text (status 0);
 //   - names survive: when no rule's selector holds what splits or cuts
-//     selectors ("," or ";", "<!--" or "-->") and no face holds one that ends a
-//     declaration or a block, there is one record per distinct rule
-//     selector, named exactly as the rule;
+//     selectors ("," or ";", "<!--" or "-->", which the export writes as
+//     escapes) and no face holds one that ends a declaration or a block,
+//     there is one record per distinct rule selector, named with what the
+//     rule's selector says once its escapes are decoded;
 //   - faces survive: then each rule of the second text has the font-family
 //     declaration of its rule in the first, for faces of ASCII letters,
 //     digits, inner spaces, "-" and "." other than the generic families;
@@ -34,6 +35,7 @@
 #include "conversion_checks.h"
 #include "document_generator.h"
 #include "platform/win32.h"
+#include "values/font_family.h"
 
 namespace {
 
@@ -203,7 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::all_of(rules.begin(), rules.end(), keptWhole) || !cleanFaces(faces)) return 0;
   if (records.names.size() != unique.size()) broken("records and distinct rules differ in number", first);
   for (std::size_t i = 0; i < unique.size(); ++i) {
-    if (records.names[i] != ansiToUtf16Bytes(unique[i])) broken("a rule's name did not survive", first);
+    if (records.names[i] != ansiToUtf16Bytes(cssfilter::decodeEscapes(unique[i]))) {
+      broken("a rule's name did not survive", first);
+    }
   }
 
   const std::string second = exportChecked(records.document, &status);
