@@ -149,8 +149,11 @@ Bytes readFile(const std::string &path, std::uint64_t limit) {
       }
     };
     if (regular) {
-      // Its size and one byte more, to see the end (or that it grew).
-      Bytes bytes(static_cast<std::size_t>(st.st_size) + 1);
+      // Its size and one byte more, to see the end (or that it grew), with
+      // room for the import's terminating zero bytes.
+      Bytes bytes;
+      bytes.reserve(static_cast<std::size_t>(st.st_size) + 4);
+      bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
       std::size_t used = 0;
       while (std::size_t n = readSome(bytes.data() + used, bytes.size() - used)) {
         used += n;
@@ -231,12 +234,9 @@ bool hasUtf8Mark(std::span<const std::uint8_t> b) {
 
 namespace {
 
-// UTF-8 bytes (a byte-order mark left out) as UTF-16LE with a byte-order
-// mark and a terminating zero character.
-Bytes utf16TextFromUtf8(std::span<const std::uint8_t> bytes) {
-  if (hasUtf8Mark(bytes)) bytes = bytes.subspan(3);
-  std::u16string units =
-      utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+// UTF-16 code units as UTF-16LE bytes after a byte-order mark, with a
+// terminating zero character.
+Bytes utf16Text(const std::u16string &units) {
   Bytes text;
   text.reserve(2 * units.size() + 4);
   auto put = [&](char16_t u) {
@@ -249,40 +249,75 @@ Bytes utf16TextFromUtf8(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-}  // namespace
+// UTF-8 bytes, a byte-order mark left out, as UTF-16 code units.
+std::u16string unitsOfUtf8(std::span<const std::uint8_t> bytes) {
+  if (hasUtf8Mark(bytes)) bytes = bytes.subspan(3);
+  return utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
 
-Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
+bool handedOverAsUtf16(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
   std::string_view asText(reinterpret_cast<const char *>(fileBytes.data()), fileBytes.size());
-  if (encoding == InputEncoding::Utf8 ||
-      (encoding == InputEncoding::Auto && !hasUtf16Mark(fileBytes) &&
-       (hasUtf8Mark(fileBytes) || (hasNonAscii(asText) && isValidUtf8(asText)))))
-    return utf16TextFromUtf8(fileBytes);
-  // The bytes as they are.  The filter reads UTF-16 when they begin with a
-  // byte-order mark and ANSI otherwise; both end at a zero character of
-  // their width, so an even length and two zero bytes end either.
-  Bytes text(fileBytes.begin(), fileBytes.end());
+  return encoding == InputEncoding::Utf8 ||
+         (encoding == InputEncoding::Auto && !hasUtf16Mark(fileBytes) &&
+          (hasUtf8Mark(fileBytes) || (hasNonAscii(asText) && isValidUtf8(asText))));
+}
+
+// The bytes as they are.  The filter reads UTF-16 when they begin with a
+// byte-order mark and ANSI otherwise; both end at a zero character of their
+// width, so an even length and two zero bytes end either.
+Bytes terminated(Bytes text) {
   if (text.size() % 2 != 0) text.push_back(0);
   text.push_back(0);
   text.push_back(0);
   return text;
 }
 
-Bytes runImport(std::span<const std::uint8_t> text, cssfilter::ImportDiagnostics *diagnostics) {
-  GlobalBlock result;
-  int status = diagnostics == nullptr
-                   ? QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr)
-                   : cssfilter::importObserved(text.data(), result.out(), diagnostics);
+int callImport(std::span<const std::uint8_t> text, GlobalBlock &result, cssfilter::ImportDiagnostics *diagnostics) {
+  return diagnostics == nullptr ? QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr)
+                                : cssfilter::importObserved(text.data(), result.out(), diagnostics);
+}
+
+// The style block of a successful import: as much of the global block as
+// the header's size word says.
+Bytes styleBlockOf(int status, const GlobalBlock &result) {
   if (status != CSSFILTER_OK) throw FilterFailure("import failed: " + statusText(status), status);
   if (!result.handle())
     throw FilterFailure("import reported success but returned no block", CSSFILTER_OK);
-  // The header's size word says how much of the block is the style block.
-  Bytes bytes = result.bytes();
-  if (bytes.size() >= 4) {
-    std::size_t used = static_cast<std::size_t>(bytes[0]) | (std::size_t{bytes[1]} << 8) |
-                       (std::size_t{bytes[2]} << 16) | (std::size_t{bytes[3]} << 24);
-    if (used < bytes.size()) bytes.resize(used);
+  Bytes head = result.bytes(4);
+  std::optional<std::size_t> used;
+  if (head.size() == 4)
+    used = static_cast<std::size_t>(head[0]) | (std::size_t{head[1]} << 8) | (std::size_t{head[2]} << 16) |
+           (std::size_t{head[3]} << 24);
+  return result.bytes(used);
+}
+
+}  // namespace
+
+Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
+  if (handedOverAsUtf16(fileBytes, encoding)) return utf16Text(unitsOfUtf8(fileBytes));
+  return terminated(Bytes(fileBytes.begin(), fileBytes.end()));
+}
+
+Bytes importText(Bytes &&fileBytes, InputEncoding encoding) {
+  if (handedOverAsUtf16(fileBytes, encoding)) {
+    std::u16string units = unitsOfUtf8(fileBytes);
+    Bytes().swap(fileBytes);
+    return utf16Text(units);
   }
-  return bytes;
+  return terminated(std::move(fileBytes));
+}
+
+Bytes runImport(std::span<const std::uint8_t> text, cssfilter::ImportDiagnostics *diagnostics) {
+  GlobalBlock result;
+  int status = callImport(text, result, diagnostics);
+  return styleBlockOf(status, result);
+}
+
+Bytes runImport(Bytes &&text, cssfilter::ImportDiagnostics *diagnostics) {
+  GlobalBlock result;
+  int status = callImport(text, result, diagnostics);
+  Bytes().swap(text);  // before the block is copied
+  return styleBlockOf(status, result);
 }
 
 Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock) {

@@ -94,11 +94,17 @@ enum class InputEncoding { Auto, Utf8, Cp1252 };
 // terminating zero character of either width (after a padding byte when the
 // length is odd).
 Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding = InputEncoding::Auto);
+// The same, reusing the file's buffer where the bytes go over as they are
+// (and releasing it before the UTF-16 text is built).
+Bytes importText(Bytes &&fileBytes, InputEncoding encoding = InputEncoding::Auto);
 
 // QM_Import of an import text; returns the HostStyleBlock's bytes.  With
 // `diagnostics` the same import runs in-process, told what it decides.
 Bytes runImport(std::span<const std::uint8_t> text,
                 cssfilter::ImportDiagnostics *diagnostics = nullptr);
+// The same, releasing the text once the import is done, before the block is
+// copied out of global memory.
+Bytes runImport(Bytes &&text, cssfilter::ImportDiagnostics *diagnostics = nullptr);
 
 // QM_Export of a HostDocumentBlock in memory mode; returns the CSS text.
 Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock);

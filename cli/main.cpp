@@ -291,27 +291,28 @@ auto importing(const std::string &name, F &&step) {
   }
 }
 
-// The text the filter is given: a style sheet, in the encoding it gets.
-Bytes styleText(const std::string &name, const Bytes &input, const Options &o) {
+// The text the filter is given: a style sheet, in the encoding it gets.  The
+// file's bytes are used up (a large sheet is not held twice).
+Bytes styleText(const std::string &name, Bytes &&input, const Options &o) {
   requireStyleSheet(name, input);
-  return importText(input, o.inputEncoding);
+  return importText(std::move(input), o.inputEncoding);
 }
 
-ImportReport reportOf(const std::string &name, const Bytes &input, const Options &o) {
-  const Bytes text = styleText(name, input, o);
+ImportReport reportOf(const std::string &name, Bytes &&input, const Options &o) {
+  const Bytes text = styleText(name, std::move(input), o);
   return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
 }
 
 // With --summary the import runs with its diagnostics and the summary goes
 // with the outcome; the block is the same either way.
-Bytes importBlock(const std::string &name, const Bytes &input, const Options &o, Outcome &outcome) {
+Bytes importBlock(const std::string &name, Bytes &&input, const Options &o, Outcome &outcome) {
   if (o.summary) {
-    ImportReport report = reportOf(name, input, o);
+    ImportReport report = reportOf(name, std::move(input), o);
     outcome.summary = summaryText(report);
     return std::move(report.block);
   }
-  const Bytes text = styleText(name, input, o);
-  return importing(name, [&] { return runImport(text); });
+  Bytes text = styleText(name, std::move(input), o);
+  return importing(name, [&] { return runImport(std::move(text)); });
 }
 
 Bytes runOne(Command command, const Options &o, const std::string &path, const OutputTarget &target,
@@ -321,7 +322,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   Bytes result;
   switch (command) {
     case Command::Import: {
-      Bytes block = importBlock(name, input, o, outcome);
+      Bytes block = importBlock(name, std::move(input), o, outcome);
       DecodedBlock decoded = about(name, [&] { return decodeStyleBlock(block); });
       if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
       result = shown(decoded, o.format);
@@ -349,7 +350,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       break;
     }
     case Command::Roundtrip: {
-      Bytes imported = importBlock(name, input, o, outcome);
+      Bytes imported = importBlock(name, std::move(input), o, outcome);
       Bytes document = about(name, [&] {
         DecodedBlock decoded = decodeStyleBlock(imported);
         std::vector<Bytes> records;
@@ -359,7 +360,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       return exportBlock(name, std::move(document), o, target, outcome);
     }
     case Command::Report: {
-      ImportReport report = reportOf(name, input, o);
+      ImportReport report = reportOf(name, std::move(input), o);
       ReportFilter filter;
       filter.onlyDropped = o.only == "dropped";
       result = bytesOf(o.format == "json" ? reportToJson(report, filter).dump(2) + "\n"
