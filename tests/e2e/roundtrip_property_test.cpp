@@ -233,6 +233,7 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
 
     const Trip first = exportAndImport(host.bytes());
     ASSERT_EQ(0, first.status) << "first trip";
+    keepExportedText("random-styles.css", first.text);
     for (const std::string& problem : first.records.problems) ADD_FAILURE() << problem;
     const Trip second = exportAndImport(hostDocumentFrom(first.records));
     ASSERT_EQ(0, second.status) << "second trip";

@@ -170,6 +170,7 @@ TEST(TemplateRoundTrip, BuiltInStylesComeBack) {
   }
   const Trip first = exportAndImport(document.bytes());
   ASSERT_EQ(0, first.status);
+  keepExportedText("template.css", first.text);
   for (const std::string& problem : first.records.problems) ADD_FAILURE() << problem;
   const Trip second = exportAndImport(hostDocumentFrom(first.records));
   ASSERT_EQ(0, second.status);

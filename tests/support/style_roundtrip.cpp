@@ -1,6 +1,8 @@
 #include "support/style_roundtrip.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
@@ -172,6 +174,13 @@ Trip exportAndImport(const ByteVector& document) {
   trip.records = readStyleBlock(block);
   GlobalFree(block);
   return trip;
+}
+
+void keepExportedText(const std::string& name, const std::string& text) {
+  const char* directory = std::getenv("CSSFILTER_EXPORT_TEXT_DIR");
+  if (directory == nullptr || *directory == 0) return;
+  std::ofstream out(std::string(directory) + "/" + name, std::ios::binary | std::ios::app);
+  out << text;
 }
 
 const StyleRecordView* findRecord(const StyleBlockView& block, const std::u16string& name) {

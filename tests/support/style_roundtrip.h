@@ -75,6 +75,11 @@ struct Trip {
 };
 Trip exportAndImport(const ByteVector& document);
 
+// Appends `text` to the file `name` in the directory that
+// CSSFILTER_EXPORT_TEXT_DIR names, when it is set, so that a standard CSS
+// parser can check what the export wrote (tools/check-exported-css.sh).
+void keepExportedText(const std::string& name, const std::string& text);
+
 // The record named `name` (UTF-16) of `block`, or null.
 const StyleRecordView* findRecord(const StyleBlockView& block, const std::u16string& name);
 
