@@ -2,7 +2,8 @@
 // cases cannot choose: temporary files with a name (as on a file system
 // without O_TMPFILE) as well as unnamed ones, each replacing the target only
 // on commit, leaving nothing on failure or on SIGINT and SIGTERM, and never
-// putting a new file over one that appeared while it was written.
+// putting a new file over one that appeared while it was written; and JSON
+// written a piece at a time, byte for byte as the whole document dumps.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 
 #include "host_io.h"
 #include "output_file.h"
+#include "text_sink.h"
 
 using namespace cssfilter_cli;
 
@@ -128,6 +130,34 @@ TEST_P(OutputFileTest, AnInterruptRemovesTheTemporaryFileAndExits) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     EXPECT_EQ(entries(), std::vector<std::string>{"t.css"});
     EXPECT_EQ(read("t.css"), "old");
+  }
+}
+
+// Each document is streamed member by member, its arrays element by element.
+TEST(JsonObjectStream, WritesWhatTheWholeDocumentDumps) {
+  const char *const documents[] = {
+      R"({})",
+      R"({"a": 1})",
+      R"({"list": []})",
+      R"({"schema": "x", "empty": {}, "rules": [1, {"k": [2, {}], "s": "\u00e9\n\""}, [], null], "end": []})",
+      R"({"one": [{"nested": {"deeper": [true, false]}}], "after": "text"})",
+  };
+  for (const char *text : documents) {
+    const Json doc = Json::parse(text);
+    Bytes written;
+    TextSink sink(written);
+    JsonObjectStream out(sink);
+    for (const auto &[key, value] : doc.items()) {
+      if (!value.is_array()) {
+        out.member(key, value);
+        continue;
+      }
+      out.beginArray(key);
+      for (const Json &element : value) out.element(element);
+      out.endArray();
+    }
+    out.end();
+    EXPECT_EQ(std::string(written.begin(), written.end()), doc.dump(2)) << text;
   }
 }
 
