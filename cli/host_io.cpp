@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "cssfilter/cssfilter.h"
+#include "host/status.h"
 #include "platform/test_controls.h"
 #include "text_codec.h"
 
@@ -50,17 +51,9 @@ FilterFailure::FilterFailure(const std::string &what, int status)
     : std::runtime_error(what), status(status) {}
 
 std::string statusText(int status) {
-  const char *name = nullptr;
-  switch (status) {
-    case CSSFILTER_BAD_INPUT: name = "bad input"; break;
-    case CSSFILTER_OUT_OF_MEMORY: name = "out of memory"; break;
-    case CSSFILTER_OUTPUT_FAILED: name = "output failed"; break;
-    case CSSFILTER_CONVERSION_FAILED: name = "conversion failed"; break;
-    case CSSFILTER_VERSION_TOO_NEW: name = "version too new"; break;
-    case CSSFILTER_BAD_STYLE_NAME: name = "bad style name"; break;
-    default: return "status " + std::to_string(status);
-  }
-  return std::string(name) + " (" + std::to_string(status) + ")";
+  const char *words = cssfilter::statusWords(status);
+  if (words == nullptr) return "status " + std::to_string(status);
+  return std::string(words) + " (" + std::to_string(status) + ")";
 }
 
 std::string inputName(const std::string &path) {

@@ -1,18 +1,11 @@
 #include "text_codec.h"
 
-#include <array>
+#include "platform/cp1252.h"
 
 namespace cssfilter_cli {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves
-// unassigned map to the C1 control of the same number, as the system does.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string &out, char32_t c) {
   if (c < 0x80) {
@@ -95,25 +88,15 @@ std::u16string utf8ToUtf16(std::string_view text) {
 
 std::string ansiToUtf8(std::string_view text) {
   std::string out;
-  for (char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
-    appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : b);
-  }
+  for (char ch : text) appendUtf8(out, cssfilter::platform::fromWindows1252(static_cast<unsigned char>(ch)));
   return out;
 }
 
 std::string utf8ToAnsi(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = nextUtf8(text, i);
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char mapped = '?';
-    for (std::size_t k = 0; k < kHighControls.size(); ++k)
-      if (kHighControls[k] == c) mapped = static_cast<char>(0x80 + k);
-    out += mapped;
+    const int byte = cssfilter::platform::toWindows1252(nextUtf8(text, i));
+    out += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return out;
 }

@@ -12,7 +12,8 @@ namespace cssfilter_cli {
 std::string utf16ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16 code units; malformed UTF-8 bytes become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
-// Windows-1252 bytes to UTF-8 (the five unassigned bytes map to U+FFFD).
+// Windows-1252 bytes to UTF-8 (the five unassigned bytes map to the C1
+// controls of the same value, as the system's own conversion does).
 std::string ansiToUtf8(std::string_view text);
 // UTF-8 to Windows-1252; characters the code page lacks become '?', as the
 // system's own conversion writes its default character.

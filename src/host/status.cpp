@@ -1,16 +1,25 @@
 #include "host/status.h"
 
+#include "cssfilter/cssfilter.h"
+
 namespace cssfilter {
 
-const char* filterErrorName(int code) {
+static_assert(CSSFILTER_BAD_INPUT == BadInput);
+static_assert(CSSFILTER_OUT_OF_MEMORY == OutOfMemory);
+static_assert(CSSFILTER_OUTPUT_FAILED == OutputFailed);
+static_assert(CSSFILTER_CONVERSION_FAILED == ConversionFailed);
+static_assert(CSSFILTER_VERSION_TOO_NEW == VersionTooNew);
+static_assert(CSSFILTER_BAD_STYLE_NAME == BadStyleName);
+
+const char* statusWords(int code) {
   switch (code) {
-    case BadInput: return "BadInput";
-    case OutOfMemory: return "OutOfMemory";
-    case OutputFailed: return "OutputFailed";
-    case ConversionFailed: return "ConversionFailed";
-    case VersionTooNew: return "VersionTooNew";
-    case BadStyleName: return "BadStyleName";
-    default: return "Unknown";
+    case BadInput: return "bad input";
+    case OutOfMemory: return "out of memory";
+    case OutputFailed: return "output failed";
+    case ConversionFailed: return "conversion failed";
+    case VersionTooNew: return "version too new";
+    case BadStyleName: return "bad style name";
+    default: return nullptr;
   }
 }
 

@@ -1,5 +1,7 @@
-// Status codes of the conversions.  Inside the library a failure is thrown as
-// a plain int holding one of these codes; only the entry points catch it.
+// Status codes of the conversions: the values QM_Import and QM_Export return
+// (CssFilterStatus in the public header, tied to these value by value).
+// Inside the library a failure is thrown as a plain int holding one of these
+// codes; only the entry points catch it.
 #pragma once
 
 namespace cssfilter {
@@ -16,7 +18,8 @@ enum FilterError : int {
 // Throws `code` as an int.
 [[noreturn]] inline void fail(FilterError code) { throw static_cast<int>(code); }
 
-// "BadInput", "OutOfMemory", ...; "Unknown" for anything else.
-const char* filterErrorName(int code);
+// What a status code means, in lower-case words ("bad input", "out of
+// memory", ...); null for 0 and every number that is no FilterError.
+const char* statusWords(int code);
 
 }  // namespace cssfilter

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/cp1252.h"
 #include "platform/posix/win32_subset.h"
 #include "platform/readable_span.h"
 
@@ -21,26 +22,8 @@ namespace {
 
 constexpr UINT kWindows1252 = 1252;
 
-// Bytes 0x80 to 0x9F; the rest of the code page is the identity on Latin-1.
-constexpr char16_t kHighHalf[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
-};
-
-char16_t fromWindows1252(unsigned char b) {
-  return b >= 0x80 && b < 0xA0 ? kHighHalf[b - 0x80] : char16_t{b};
-}
-
-// The byte for a character, or -1 when the code page has none.
-int toWindows1252(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (int i = 0; i < 32; ++i) {
-    if (kHighHalf[i] == c) return 0x80 + i;
-  }
-  return -1;
-}
+using cssfilter::platform::fromWindows1252;
+using cssfilter::platform::toWindows1252;
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
