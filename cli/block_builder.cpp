@@ -16,12 +16,17 @@ namespace R = host::record;
 namespace A = host::charflag;
 namespace P = host::paraflag;
 
+using host::FieldForm;
+using host::FieldRow;
+using host::RecordFieldId;
+
+// The keys a style may have: its record's header, then its fields.
 const std::set<std::string> &knownKeys() {
-  static const std::set<std::string> keys = {
-      "name", "kind", "basedOn", "fontSize", "bold", "fontWeight", "italic", "underline",
-      "strikeThrough", "face", "color", "background", "align", "keepTogether", "keepWithNext",
-      "pageBreakBefore", "widowControl", "leftIndent", "rightIndent", "firstIndent", "spaceBefore",
-      "spaceAfter", "lineSpacing", "border", "list", "subRecords"};
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> all = {"name", "kind", "basedOn", "subRecords"};
+    for (RecordFieldId id : kStyleFields) all.insert(host::fieldRow(id).key);
+    return all;
+  }();
   return keys;
 }
 
@@ -129,214 +134,223 @@ StyleList styleListFromJson(const Json &document) {
   return list;
 }
 
-std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, const std::vector<Json> &all) {
-  StyleReader in(style, index);
+namespace {
+
+// A record as a style list describes it, while it is built.
+struct RecordDraft {
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(R::kFixedSize, 0);
+  std::uint32_t charFlags = 0, paraFlags = 0;
+  std::uint16_t flagsWord = 0;  // record offset 150: alignment and flow flags
+  bool flow = false;            // some flow flag was given
+
+  // Stores `value` in the row's bytes and sets its flag bit.
+  void set(const FieldRow &row, std::uint32_t value) {
+    if (row.width == 1) putU8(bytes, row.offset, static_cast<std::uint8_t>(value));
+    else if (row.width == 2) putU16(bytes, row.offset, static_cast<std::uint16_t>(value));
+    else putU32(bytes, row.offset, value);
+    mark(row);
+  }
+  void mark(const FieldRow &row) {
+    if (row.word == host::FlagWord::Character) charFlags |= row.flag;
+    if (row.word == host::FlagWord::Paragraph) paraFlags |= row.flag;
+  }
+};
+
+void checkStyle(const StyleReader &in, const Json &style) {
   if (!style.is_object()) in.fail("must be a JSON object");
   for (const auto &item : style.items())
     if (!knownKeys().count(item.key())) in.fail(item.key(), "is not a style field");
   if (!in.has("name") || !in.at("name").is_string()) in.fail("name", "must be given as a string");
+}
 
-  std::vector<std::uint8_t> rec(R::kFixedSize, 0);
-  std::uint32_t Af = 0, B = 0;
-  std::uint16_t kind = 1;
-  if (in.has("kind"))
-    kind = wordIndex(in, in.at("kind"), "kind", {{"none", 0}, {"paragraph", 1}, {"character", 2}}, 0, 65535);
-  putU16(rec, R::Kind, kind);
+std::uint16_t readKind(const StyleReader &in) {
+  if (!in.has("kind")) return R::kParagraphStyle;
+  return wordIndex(in, in.at("kind"), "kind", {{"none", 0}, {"paragraph", 1}, {"character", 2}}, 0, 65535);
+}
 
-  if (in.has("basedOn")) {
-    const Json &v = in.at("basedOn");
-    long number = -1;
-    if (v.is_string()) {
-      for (std::size_t i = 0; i < all.size() && number < 0; ++i)
-        if (all[i].is_object() && all[i].contains("name") && all[i]["name"] == v) number = static_cast<long>(i + 1);
-      if (number < 0) in.fail("basedOn", "names no style of the list");
-      if (number > 65535) in.fail("basedOn", "names a style past record number 65535");
-    } else {
-      number = in.integer(v, "basedOn", 0, 65535);
-    }
-    putU16(rec, R::BasedOn, static_cast<std::uint16_t>(number));
-  }
+// "basedOn" as a record number, or as the name of a style of the list.
+std::uint16_t readBasedOn(const StyleReader &in, const std::vector<Json> &all) {
+  const Json &v = in.at("basedOn");
+  if (!v.is_string()) return static_cast<std::uint16_t>(in.integer(v, "basedOn", 0, 65535));
+  long number = -1;
+  for (std::size_t i = 0; i < all.size() && number < 0; ++i)
+    if (all[i].is_object() && all[i].contains("name") && all[i]["name"] == v) number = static_cast<long>(i + 1);
+  if (number < 0) in.fail("basedOn", "names no style of the list");
+  if (number > 65535) in.fail("basedOn", "names a style past record number 65535");
+  return static_cast<std::uint16_t>(number);
+}
 
-  putU32(rec, R::TextColor, host::kNoTextColor);
-  putU32(rec, R::BackColor, host::kNoBackColor);
-  putU16(rec, R::ListType, 1);  // no list: a host's records say so explicitly
-
-  if (in.has("fontSize")) {
-    putI16(rec, R::FontSize, static_cast<std::int16_t>(-in.twips(in.at("fontSize"), "fontSize", -32767, 32768)));
-    Af |= A::Size;
-  }
-  if (in.has("bold") && in.has("fontWeight")) in.fail("give either \"bold\" or \"fontWeight\", not both");
-  if (in.has("bold")) {
-    putI16(rec, R::FontWeight, in.boolean("bold") ? 700 : 400);
-    Af |= A::Weight;
-  }
-  if (in.has("fontWeight")) {
-    putI16(rec, R::FontWeight, static_cast<std::int16_t>(in.integer(in.at("fontWeight"), "fontWeight", -32768, 32767)));
-    Af |= A::Weight;
-  }
-  if (in.has("italic")) {
-    putU8(rec, R::Italic, in.boolean("italic"));
-    Af |= A::Italic;
-  }
-  if (in.has("underline")) {
-    putU8(rec, R::Underline, in.boolean("underline"));
-    Af |= A::Underline;
-  }
-  if (in.has("strikeThrough")) {
-    putU8(rec, R::StrikeThrough, in.boolean("strikeThrough"));
-    Af |= A::StrikeThrough;
-  }
-  if (in.has("face")) {
-    if (!in.at("face").is_string()) in.fail("face", "must be a string");
-    setFace(rec, in.at("face").get<std::string>());
-    Af |= A::Face;
-  }
-  if (in.has("color")) {
-    putU32(rec, R::TextColor, in.color("color", host::kNoTextColor));
-    Af |= A::TextColor;
-  }
-  if (in.has("background")) {
-    putU32(rec, R::BackColor, in.color("background", host::kNoBackColor));
-    Af |= A::BackColor;
-  }
-
+void readWidowControl(const StyleReader &in, const FieldRow &row, RecordDraft &rec) {
   namespace W = host::flagsword;
-  std::uint16_t word = 0;
-  if (in.has("align")) {
-    std::uint16_t a = wordIndex(in, in.at("align"), "align",
-                                {{"left", 0}, {"right", 1}, {"center", 2}, {"justify", 3}}, 0, 3);
-    word |= static_cast<std::uint16_t>(a << W::AlignmentShift);
-    B |= P::Alignment;
-  }
-  bool flow = false;
-  auto flowBit = [&](const char *key, std::uint16_t mask) {
-    if (!in.has(key)) return;
-    flow = true;
-    if (in.boolean(key)) word |= mask;
-  };
-  flowBit("keepTogether", W::KeepTogether);
-  flowBit("keepWithNext", W::KeepWithNext);
-  flowBit("pageBreakBefore", W::PageBreakBefore);
-  if (in.has("widowControl")) {
-    flow = true;
-    const Json &v = in.at("widowControl");
-    std::vector<long> lines;
-    if (v.is_array())
-      for (const Json &e : v) lines.push_back(in.integer(e, "widowControl", 2, 4));
-    else if (!v.is_null() && !(v.is_number_integer() && v.get<long long>() == 0))
-      lines.push_back(in.integer(v, "widowControl", 2, 4));
-    for (long l : lines) word |= l == 2 ? W::Widow2 : l == 3 ? W::Widow3 : W::Widow4;
-  }
-  if (flow) B |= P::FlowFlags;
-  putU16(rec, R::ParaFlags, word);
+  const Json &v = in.at(row.key);
+  std::vector<long> lines;
+  if (v.is_array())
+    for (const Json &e : v) lines.push_back(in.integer(e, row.key, 2, 4));
+  else if (!v.is_null() && !(v.is_number_integer() && v.get<long long>() == 0))
+    lines.push_back(in.integer(v, row.key, 2, 4));
+  for (long l : lines) rec.flagsWord |= l == 2 ? W::Widow2 : l == 3 ? W::Widow3 : W::Widow4;
+}
 
-  struct Length { const char *key; std::size_t at; std::uint32_t flag; };
-  static const Length lengths[] = {{"leftIndent", R::LeftIndent, P::LeftIndent},
-                                   {"rightIndent", R::RightIndent, P::RightIndent},
-                                   {"firstIndent", R::FirstIndent, P::FirstIndent},
-                                   {"spaceBefore", R::SpaceBefore, P::SpaceBefore},
-                                   {"spaceAfter", R::SpaceAfter, P::SpaceAfter}};
-  for (const Length &l : lengths)
-    if (in.has(l.key)) {
-      putI16(rec, l.at, static_cast<std::int16_t>(in.twips(in.at(l.key), l.key, -32768, 32767)));
-      B |= l.flag;
+void readLineSpacing(const StyleReader &in, const FieldRow &row, RecordDraft &rec) {
+  const Json &v = in.at(row.key);
+  if (!v.is_object() || v.size() != 1 || !(v.contains("percent") || v.contains("points")))
+    in.fail(row.key, "must be {\"percent\": N} or {\"points\": N}");
+  rec.set(row, v.contains("percent")
+                   ? static_cast<std::uint16_t>(in.integer(v["percent"], "lineSpacing.percent", 0, 32767))
+                   : static_cast<std::uint16_t>(0x8000 | in.twips(v["points"], "lineSpacing.points", 0, 32767)));
+}
+
+void readBorder(const StyleReader &in, const FieldRow &row, RecordDraft &rec) {
+  namespace BW = host::border;
+  const FieldRow &width = host::fieldRow(RecordFieldId::BorderWidth);
+  const FieldRow &distance = host::fieldRow(RecordFieldId::BorderDistance);
+  const Json &v = in.at(row.key);
+  if (!v.is_object()) in.fail("border", "must be an object with sides, double, width, distance");
+  for (const auto &item : v.items())
+    if (item.key() != "sides" && item.key() != "double" && item.key() != width.key && item.key() != distance.key)
+      in.fail("border." + item.key(), "is not a border field (sides, double, width, distance)");
+  if (v.contains("sides")) {
+    if (!v["sides"].is_array()) in.fail("border.sides", "must be a list of left, right, top, bottom");
+    std::uint16_t mask = 0;
+    for (const Json &s : v["sides"]) {
+      std::uint16_t m = s == "left" ? BW::Left : s == "right" ? BW::Right : s == "top" ? BW::Top
+                      : s == "bottom" ? BW::Bottom : 0;
+      if (m == 0) in.fail("border.sides", "must be a list of left, right, top, bottom");
+      mask |= m;
     }
-
-  if (in.has("lineSpacing")) {
-    const Json &v = in.at("lineSpacing");
-    if (!v.is_object() || v.size() != 1 || !(v.contains("percent") || v.contains("points")))
-      in.fail("lineSpacing", "must be {\"percent\": N} or {\"points\": N}");
-    std::uint16_t ls = v.contains("percent")
-                           ? static_cast<std::uint16_t>(in.integer(v["percent"], "lineSpacing.percent", 0, 32767))
-                           : static_cast<std::uint16_t>(0x8000 | in.twips(v["points"], "lineSpacing.points", 0, 32767));
-    putU16(rec, R::LineSpacing, ls);
-    B |= P::LineSpacing;
+    bool dbl = false;
+    if (v.contains("double")) {
+      if (!v["double"].is_boolean()) in.fail("border.double", "must be true or false");
+      dbl = v["double"].get<bool>();
+    }
+    rec.set(row, mask | (dbl ? BW::Double : BW::Single));
+  } else if (v.contains("double")) {
+    in.fail("border.double", "needs \"sides\"");
   }
+  if (v.contains(width.key))
+    rec.set(width, static_cast<std::uint16_t>(in.twips(v[width.key], "border.width", 0, 65535)));
+  if (v.contains(distance.key))
+    rec.set(distance, static_cast<std::uint16_t>(in.twips(v[distance.key], "border.distance", 0, 65535)));
+}
 
-  if (in.has("border")) {
-    const Json &v = in.at("border");
-    if (!v.is_object()) in.fail("border", "must be an object with sides, double, width, distance");
-    for (const auto &item : v.items())
-      if (item.key() != "sides" && item.key() != "double" && item.key() != "width" && item.key() != "distance")
-        in.fail("border." + item.key(), "is not a border field (sides, double, width, distance)");
-    namespace BW = host::border;
-    if (v.contains("sides")) {
-      if (!v["sides"].is_array()) in.fail("border.sides", "must be a list of left, right, top, bottom");
-      std::uint16_t mask = 0;
-      for (const Json &s : v["sides"]) {
-        std::uint16_t m = s == "left" ? BW::Left : s == "right" ? BW::Right : s == "top" ? BW::Top
-                        : s == "bottom" ? BW::Bottom : 0;
-        if (m == 0) in.fail("border.sides", "must be a list of left, right, top, bottom");
-        mask |= m;
+// The list type, and the list fields a host sets with it: a bullet list its
+// bullet character, a numbered list its numbering, both the 216 field.
+void readList(const StyleReader &in, const FieldRow &row, RecordDraft &rec) {
+  using Id = RecordFieldId;
+  const FieldRow &bullet = host::fieldRow(Id::Bullet);
+  const Json &v = in.at(row.key);
+  if (!v.is_object() || !v.contains("type")) in.fail("list", "must be an object with \"type\" (and \"bullet\")");
+  for (const auto &item : v.items())
+    if (item.key() != "type" && item.key() != bullet.key) in.fail("list." + item.key(), "is not a list field (type, bullet)");
+  std::uint16_t type = wordIndex(in, v["type"], "list.type",
+                                 {{"none", 1}, {"bullet", 2}, {"decimal", 3}, {"lower-alpha", 4},
+                                  {"upper-alpha", 5}, {"upper-roman", 6}, {"lower-roman", 7}},
+                                 0, 65535);
+  rec.set(row, type);
+  if (v.contains(bullet.key) && type != 2) in.fail("list.bullet", "is only for lists of type bullet");
+  if (type == 2) {
+    std::uint8_t c = 0xB7;
+    if (v.contains(bullet.key))
+      c = static_cast<std::uint8_t>(
+          wordIndex(in, v[bullet.key], "list.bullet", {{"disc", 0xB7}, {"circle", 0x6F}, {"square", 0x7F}}, 0, 255));
+    rec.set(bullet, c);
+    rec.set(host::fieldRow(Id::List223), 0);
+    rec.set(host::fieldRow(Id::List226), static_cast<std::uint16_t>(-1));
+  } else if (type != 1) {
+    rec.set(host::fieldRow(Id::ListStart), 1);
+    rec.set(host::fieldRow(Id::List214), 1);
+    rec.set(host::fieldRow(Id::List223), 32);
+  }
+  if (type != 1) rec.set(host::fieldRow(Id::List216), 32);
+}
+
+// One field of the style, given under the row's key.
+void readField(const StyleReader &in, const FieldRow &row, RecordDraft &rec) {
+  switch (row.id) {
+    case RecordFieldId::Weight: rec.set(row, in.boolean(row.key) ? 700 : 400); return;
+    case RecordFieldId::WeightNumber:
+      rec.set(row, static_cast<std::uint16_t>(in.integer(in.at(row.key), row.key, -32768, 32767)));
+      return;
+    case RecordFieldId::TextColor: rec.set(row, in.color(row.key, host::kNoTextColor)); return;
+    case RecordFieldId::BackColor: rec.set(row, in.color(row.key, host::kNoBackColor)); return;
+    case RecordFieldId::Alignment: {
+      std::uint16_t a = wordIndex(in, in.at(row.key), row.key,
+                                  {{"left", 0}, {"right", 1}, {"center", 2}, {"justify", 3}}, 0, 3);
+      rec.flagsWord |= static_cast<std::uint16_t>(a << host::flagsword::AlignmentShift);
+      rec.mark(row);
+      return;
+    }
+    case RecordFieldId::WidowControl: rec.flow = true; readWidowControl(in, row, rec); return;
+    case RecordFieldId::LineSpacing: readLineSpacing(in, row, rec); return;
+    case RecordFieldId::Border: readBorder(in, row, rec); return;
+    case RecordFieldId::ListType: readList(in, row, rec); return;
+    default: break;
+  }
+  switch (row.form) {
+    case FieldForm::NegativeTwips:
+      rec.set(row, static_cast<std::uint16_t>(-in.twips(in.at(row.key), row.key, -32767, 32768)));
+      return;
+    case FieldForm::Twips:
+      rec.set(row, static_cast<std::uint16_t>(in.twips(in.at(row.key), row.key, -32768, 32767)));
+      return;
+    case FieldForm::Switch:
+      if (row.group == RecordFieldId::Flow) {
+        // A flow flag: a bit of the flags word.
+        rec.flow = true;
+        if (in.boolean(row.key)) rec.flagsWord |= row.bits;
+      } else {
+        rec.set(row, in.boolean(row.key));
       }
-      bool dbl = false;
-      if (v.contains("double")) {
-        if (!v["double"].is_boolean()) in.fail("border.double", "must be true or false");
-        dbl = v["double"].get<bool>();
-      }
-      mask |= dbl ? BW::Double : BW::Single;
-      putU16(rec, R::Border, mask);
-      B |= P::BorderMask;
-    } else if (v.contains("double")) {
-      in.fail("border.double", "needs \"sides\"");
-    }
-    if (v.contains("width")) {
-      putU16(rec, R::BorderWidth, static_cast<std::uint16_t>(in.twips(v["width"], "border.width", 0, 65535)));
-      B |= P::BorderWidth;
-    }
-    if (v.contains("distance"))
-      putU16(rec, R::BorderDistance, static_cast<std::uint16_t>(in.twips(v["distance"], "border.distance", 0, 65535)));
+      return;
+    case FieldForm::AnsiText:
+      if (!in.at(row.key).is_string()) in.fail(row.key, "must be a string");
+      setFace(rec.bytes, in.at(row.key).get<std::string>());
+      rec.mark(row);
+      return;
+    default: throw std::logic_error(std::string("a style field without a reader: ") + row.key);
   }
+}
 
-  if (in.has("list")) {
-    const Json &v = in.at("list");
-    if (!v.is_object() || !v.contains("type")) in.fail("list", "must be an object with \"type\" (and \"bullet\")");
-    for (const auto &item : v.items())
-      if (item.key() != "type" && item.key() != "bullet") in.fail("list." + item.key(), "is not a list field (type, bullet)");
-    std::uint16_t type = wordIndex(in, v["type"], "list.type",
-                                   {{"none", 1}, {"bullet", 2}, {"decimal", 3}, {"lower-alpha", 4},
-                                    {"upper-alpha", 5}, {"upper-roman", 6}, {"lower-roman", 7}},
-                                   0, 65535);
-    putU16(rec, R::ListType, type);
-    B |= P::ListType;
-    if (v.contains("bullet") && type != 2) in.fail("list.bullet", "is only for lists of type bullet");
-    if (type == 2) {
-      std::uint8_t c = 0xB7;
-      if (v.contains("bullet"))
-        c = static_cast<std::uint8_t>(
-            wordIndex(in, v["bullet"], "list.bullet", {{"disc", 0xB7}, {"circle", 0x6F}, {"square", 0x7F}}, 0, 255));
-      putU8(rec, R::Bullet, c);
-      putU16(rec, R::List223, 0);
-      putI16(rec, R::List226, -1);
-      B |= P::List223 | P::Bullet | P::List226;
-    } else if (type != 1) {
-      putU16(rec, R::ListStart, 1);
-      putU16(rec, R::List214, 1);
-      putU16(rec, R::List223, 32);
-      B |= P::List214 | P::List223 | P::ListStart;
-    }
-    if (type != 1) {
-      putU8(rec, R::List216, 32);
-      B |= P::List216;
-    }
+}  // namespace
+
+std::vector<std::uint8_t> recordFromStyle(const Json &style, std::size_t index, const std::vector<Json> &all) {
+  StyleReader in(style, index);
+  checkStyle(in, style);
+
+  RecordDraft rec;
+  const std::uint16_t kind = readKind(in);
+  putU16(rec.bytes, R::Kind, kind);
+  if (in.has("basedOn")) putU16(rec.bytes, R::BasedOn, readBasedOn(in, all));
+  putU32(rec.bytes, R::TextColor, host::kNoTextColor);
+  putU32(rec.bytes, R::BackColor, host::kNoBackColor);
+  putU16(rec.bytes, R::ListType, 1);  // no list: a host's records say so explicitly
+
+  const char *bold = host::fieldRow(RecordFieldId::Weight).key;
+  const char *weight = host::fieldRow(RecordFieldId::WeightNumber).key;
+  for (RecordFieldId id : kStyleFields) {
+    const FieldRow &row = host::fieldRow(id);
+    if (id == RecordFieldId::Weight && in.has(bold) && in.has(weight))
+      in.fail(std::string("give either \"") + bold + "\" or \"" + weight + "\", not both");
+    if (in.has(row.key)) readField(in, row, rec);
   }
+  if (rec.flow) rec.mark(host::fieldRow(RecordFieldId::Flow));
+  putU16(rec.bytes, R::ParaFlags, rec.flagsWord);
+
   // The import sets this constant on every record it converts.
-  if ((kind == R::kParagraphStyle || kind == R::kCharacterStyle) && (B & P::List214) == 0) {
-    putU16(rec, R::List214, 1);
-    B |= P::List214;
-  }
+  const FieldRow &list214 = host::fieldRow(RecordFieldId::List214);
+  if ((kind == R::kParagraphStyle || kind == R::kCharacterStyle) && (rec.paraFlags & list214.flag) == 0)
+    rec.set(list214, 1);
 
   if (in.has("subRecords") && !in.at("subRecords").is_array()) in.fail("subRecords", "must be a list");
 
   std::u16string name = utf8ToUtf16(in.at("name").get<std::string>());
   if (name.size() + 1 > 32767) in.fail("name", "is too long for a record (32766 code units at most)");
-  std::uint16_t nameBytes = static_cast<std::uint16_t>(2 * (name.size() + 1));
-  putU16(rec, R::NameLength, nameBytes);
-  putU32(rec, R::CharFlags, Af);
-  putU32(rec, R::ParaFlagsB, B);
-  appendName(rec, name);
-  putU32(rec, R::Length, static_cast<std::uint32_t>(rec.size()));
-  return rec;
+  putU16(rec.bytes, R::NameLength, static_cast<std::uint16_t>(2 * (name.size() + 1)));
+  putU32(rec.bytes, R::CharFlags, rec.charFlags);
+  putU32(rec.bytes, R::ParaFlagsB, rec.paraFlags);
+  appendName(rec.bytes, name);
+  putU32(rec.bytes, R::Length, static_cast<std::uint32_t>(rec.bytes.size()));
+  return rec.bytes;
 }
 
 std::vector<std::uint8_t> hostRecordFromImport(const DecodedRecord &importRecord, bool hostDefaults) {

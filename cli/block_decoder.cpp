@@ -104,40 +104,54 @@ const char *floatWord(std::uint32_t code) {
   return nullptr;
 }
 
-// Sub-record types that carry a length as twips (first word 4) or percent (5).
-const char *measureName(std::uint32_t type) {
-  switch (type) {
-    case host::subrecord::Width: return "width";
-    case host::subrecord::Top: return "top";
-    case host::subrecord::Left: return "left";
-    case host::subrecord::Right: return "right";
-    case host::subrecord::Bottom: return "bottom";
-    case host::subrecord::Height: return "height";
-  }
-  return nullptr;
+using host::FieldForm;
+using host::FieldRow;
+using host::RecordFieldId;
+
+// The value of a field of the fixed part or of a CellExtension (1, 2 or 4
+// bytes), masked to the field's bits.
+std::uint32_t valueOf(const ByteReader &r, const FieldRow &row) {
+  std::uint32_t v = row.width == 1 ? r.u8(row.offset, row.key)
+                    : row.width == 2 ? r.u16(row.offset, row.key)
+                                     : r.u32(row.offset, row.key);
+  return row.bits != 0 ? v & row.bits : v;
 }
 
+// Points for a field of one of the twips forms.
+Field twipsField(const ByteReader &r, const FieldRow &row) {
+  const std::uint32_t v = valueOf(r, row);
+  const long twips = row.form == FieldForm::Twips           ? static_cast<std::int16_t>(v)
+                     : row.form == FieldForm::NegativeTwips ? -static_cast<long>(static_cast<std::int16_t>(v))
+                                                            : static_cast<long>(v);
+  Field f = points(row.key, twips);
+  f.id = row.id;
+  return f;
+}
+
+// The parts of a CellExtension: the borders and paddings whose flag bits
+// are set, the background, and the vertical alignment when it has one.
 std::vector<Field> decodeCell(const ByteReader &c) {
   namespace C = host::cell;
   std::vector<Field> f;
   std::uint32_t flags = c.u32(C::Flags, "cell extension flags");
-  struct Side { const char *key; std::size_t at; std::uint32_t mask; };
-  static const Side sides[] = {
-      {"leftBorder", C::LeftBorder, 0x1},     {"topBorder", C::TopBorder, 0x2},
-      {"rightBorder", C::RightBorder, 0x4},   {"bottomBorder", C::BottomBorder, 0x8},
-      {"leftPadding", C::LeftPadding, 0x10},  {"topPadding", C::TopPadding, 0x20},
-      {"rightPadding", C::RightPadding, 0x40}, {"bottomPadding", C::BottomPadding, 0x80}};
-  for (const Side &s : sides)
-    if (flags & s.mask) f.push_back(points(s.key, c.u16(s.at, s.key)));
-  std::uint32_t bg = c.u32(C::Background, "cell background");
+  for (std::size_t i = host::indexOf(RecordFieldId::CellLeftBorder);
+       i <= host::indexOf(RecordFieldId::CellBottomPadding); ++i) {
+    const FieldRow &row = host::kRecordFields[i];
+    if (flags & row.flag) f.push_back(twipsField(c, row));
+  }
+  const FieldRow &background = host::fieldRow(RecordFieldId::CellBackground);
+  std::uint32_t bg = valueOf(c, background);
   if (flags & C::NoBackground)
-    f.push_back({"background", nullptr, "none"});
+    f.push_back({background.key, nullptr, "none"});
   else
-    f.push_back(color("background", bg, host::kNoBackColor, host::kNoBackColor));
-  if (flags & C::HasVerticalAlign) {
+    f.push_back(color(background.key, bg, host::kNoBackColor, host::kNoBackColor));
+  f.back().id = background.id;
+  const FieldRow &align = host::fieldRow(RecordFieldId::CellVerticalAlign);
+  if (flags & align.flag) {
     static const char *const va[] = {"top", "middle", "bottom"};
-    std::uint8_t v = c.u8(C::VerticalAlign, "vertical alignment");
-    f.push_back(word("verticalAlign", v < 3 ? va[v] : nullptr, v));
+    std::uint32_t v = valueOf(c, align);
+    f.push_back(word(align.key, v < 3 ? va[v] : nullptr, v));
+    f.back().id = align.id;
   }
   return f;
 }
@@ -150,100 +164,105 @@ DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
   std::uint32_t first = s.u32(S::First, "sub-record first word");
   bool hasValue = s.size() >= S::kValueSize;
   std::int32_t value = hasValue ? s.i32(S::Value, "sub-record value") : 0;
-  auto coded = [&](const char *name, const char *w) {
-    d.name = name;
-    d.fields.push_back(word("value", w, first));
-    d.fields.push_back(number("code", first));
+  const FieldRow *row = host::subRecordRow(d.type);
+  d.name = row != nullptr ? row->key : "type " + std::to_string(d.type);
+  auto shown = [&](Field f, Shown how) {
+    f.shown = how;
+    d.fields.push_back(std::move(f));
   };
-  auto percentOnly = [&](const char *name) {
-    d.name = name;
-    if (hasValue) d.fields.push_back(number("percent", value, "%"));
+  auto coded = [&](const char *w) {
+    shown(word("value", w, first), Shown::Bare);
+    shown(number("code", first), Shown::Code);
+  };
+  auto percentOnly = [&] {
+    if (hasValue) shown(number("percent", value, "%"), Shown::Bare);
   };
   switch (d.type) {
     case S::Display:
-      d.name = "display";
-      d.fields.push_back(word("display", displayWord(first), first));
-      d.fields.push_back(number("code", first));
+      shown(word("display", displayWord(first), first), Shown::Bare);
+      shown(number("code", first), Shown::Code);
       if (s.size() >= S::kCellSize) {
-        std::vector<Field> cell =
-            decodeCell(s.sub(S::CellExtension, host::cell::kSize, "cell extension"));
+        d.cell = decodeCell(s.sub(S::CellExtension, host::cell::kSize, "cell extension"));
         Json obj = Json::object();
         std::string text = "cell:";
-        for (const Field &f : cell) {
+        for (const Field &f : d.cell) {
           obj[f.key] = f.value;
           text += " " + f.key + "=" + f.text;
         }
-        d.fields.push_back({"cell", obj, text});
+        shown({"cell", obj, text}, Shown::Cell);
       }
       return d;
-    case S::FontSize: percentOnly("fontSize"); return d;
-    case S::TextIndent: percentOnly("textIndent"); return d;
+    case S::FontSize: percentOnly(); return d;
+    case S::TextIndent: percentOnly(); return d;
     case S::Margin: {
-      d.name = "margin";
       const char *side = first == S::kMarginLeft     ? (tableLike ? "left-or-all" : "left")
                          : first == S::kMarginTop    ? "top"
                          : first == S::kMarginRight  ? "right"
                          : first == S::kMarginBottom ? "bottom"
                                                      : nullptr;
-      d.fields.push_back(word("side", side, first));
-      if (hasValue) d.fields.push_back(points("points", value));
+      shown(word("side", side, first), Shown::Bare);
+      if (hasValue) shown(points("points", value), Shown::Bare);
       return d;
     }
-    case S::WhiteSpace: coded("whiteSpace", whiteSpaceWord(first)); return d;
-    case S::Position: coded("position", positionWord(first)); return d;
-    case S::Float: coded("float", floatWord(first)); return d;
-    case S::PageBreakAfter: coded("pageBreakAfter", breakWord(first)); return d;
-    case S::PageBreakBefore: coded("pageBreakBefore", breakWord(first)); return d;
+    case S::WhiteSpace: coded(whiteSpaceWord(first)); return d;
+    case S::Position: coded(positionWord(first)); return d;
+    case S::Float: coded(floatWord(first)); return d;
+    case S::PageBreakAfter: coded(breakWord(first)); return d;
+    case S::PageBreakBefore: coded(breakWord(first)); return d;
+    case S::Width:
+    case S::Top:
+    case S::Left:
+    case S::Right:
+    case S::Bottom:
+    case S::Height:
+      // A length as twips (first word 4) or percent (5).
+      if (!hasValue) return d;
+      if (first == S::kTwips)
+        shown(points("points", value), Shown::Bare);
+      else if (first == S::kPercent)
+        shown(number("percent", value, "%"), Shown::Bare);
+      else {
+        d.fields.push_back(number("unit", first));
+        shown(number("value", value), Shown::Bare);
+      }
+      return d;
     default: break;
   }
-  if (const char *name = measureName(d.type)) {
-    d.name = name;
-    if (!hasValue) return d;
-    if (first == S::kTwips)
-      d.fields.push_back(points("points", value));
-    else if (first == S::kPercent)
-      d.fields.push_back(number("percent", value, "%"));
-    else {
-      d.fields.push_back(number("unit", first));
-      d.fields.push_back(number("value", value));
-    }
-    return d;
-  }
-  d.name = "type " + std::to_string(d.type);
   d.fields.push_back(number("length", d.length));
   d.fields.push_back(number("first", first));
   d.fields.push_back(number("second", s.u32(S::Second)));
   d.fields.push_back(number("third", s.u32(S::Third)));
-  if (hasValue) d.fields.push_back(number("value", value));
+  if (hasValue) shown(number("value", value), Shown::Bare);
   return d;
 }
 
-void decodeWidowControl(std::vector<Field> &out, std::uint16_t w) {
+Field decodeWidowControl(const FieldRow &row, std::uint32_t w) {
   namespace P = host::flagsword;
   std::vector<int> lines;
   if (w & P::Widow2) lines.push_back(2);
   if (w & P::Widow3) lines.push_back(3);
   if (w & P::Widow4) lines.push_back(4);
-  if (lines.empty()) {
-    out.push_back({"widowControl", 0, "none"});
-  } else if (lines.size() == 1) {
-    out.push_back(number("widowControl", lines[0]));
-  } else {
-    std::string text;
-    for (int l : lines) appendJoined(text, ",", std::to_string(l));
-    out.push_back({"widowControl", lines, text});
-  }
+  if (lines.empty()) return {row.key, 0, "none"};
+  if (lines.size() == 1) return number(row.key, lines[0]);
+  std::string text;
+  for (int l : lines) appendJoined(text, ",", std::to_string(l));
+  return {row.key, lines, text};
 }
 
+// The border sides and line, its width and its distance, shown whenever
+// any of them holds something.
 void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B) {
   namespace W = host::border;
-  bool hasMask = (B & host::paraflag::BorderMask) != 0, hasWidth = (B & host::paraflag::BorderWidth) != 0;
-  std::uint16_t distance = r.u16(R::BorderDistance, "border distance");
+  const FieldRow &sidesRow = host::fieldRow(RecordFieldId::Border);
+  const FieldRow &widthRow = host::fieldRow(RecordFieldId::BorderWidth);
+  const FieldRow &distanceRow = host::fieldRow(RecordFieldId::BorderDistance);
+  bool hasMask = (B & sidesRow.flag) != 0, hasWidth = (B & widthRow.flag) != 0;
+  const std::uint32_t distance = valueOf(r, distanceRow);
   if (!hasMask && !hasWidth && distance == 0) return;
   Json obj = Json::object();
   std::string text;
   if (hasMask) {
-    std::uint16_t mask = r.u16(R::Border, "border sides");
+    const std::uint32_t mask = valueOf(r, sidesRow);
     Json sides = Json::array();
     std::string sideText;
     static const std::pair<std::uint16_t, const char *> names[] = {
@@ -258,85 +277,103 @@ void decodeBorder(std::vector<Field> &out, const ByteReader &r, std::uint32_t B)
     text = (sideText.empty() ? "no sides" : sideText) + ((mask & W::Double) ? " double" : " single");
   }
   if (hasWidth) {
-    std::uint16_t width = r.u16(R::BorderWidth, "border width");
-    obj["width"] = pointsJson(width);
+    const std::uint32_t width = valueOf(r, widthRow);
+    obj[widthRow.key] = pointsJson(width);
     appendJoined(text, " ", pointsNumber(width) + "pt");
   }
   if (distance != 0) {
-    obj["distance"] = pointsJson(distance);
+    obj[distanceRow.key] = pointsJson(distance);
     appendJoined(text, " ", std::string("distance ") + pointsNumber(distance) + "pt");
   }
-  out.push_back({"border", obj, text});
+  out.push_back({sidesRow.key, obj, text});
+  out.back().id = sidesRow.id;
 }
 
-std::vector<Field> decodeFields(const ByteReader &r) {
-  namespace A = host::charflag;
-  namespace P = host::paraflag;
-  namespace W = host::flagsword;
-  std::uint32_t Af = r.u32(R::CharFlags, "character flags");
-  std::uint32_t B = r.u32(R::ParaFlagsB, "paragraph flags");
-  std::vector<Field> f;
-  if ((Af & A::Size) != 0) f.push_back(points("fontSize", -static_cast<long>(r.i16(R::FontSize))));
-  if ((Af & A::Weight) != 0) {
-    std::int16_t w = r.i16(R::FontWeight, "font weight");
-    if (w == 700 || w == 400)
-      f.push_back({"bold", w == 700, w == 700 ? "yes" : "no"});
-    else
-      f.push_back(number("fontWeight", w));
-  }
-  if ((Af & A::Italic) != 0) f.push_back(flag("italic", r.u8(R::Italic) != 0));
-  if ((Af & A::Underline) != 0) f.push_back(flag("underline", r.u8(R::Underline) != 0));
-  if ((Af & A::StrikeThrough) != 0) f.push_back(flag("strikeThrough", r.u8(R::StrikeThrough) != 0));
-  if ((Af & A::Face) != 0) {
-    r.require(R::FaceAnsi, R::kFaceAnsiSize, "face name");
-    ByteSpan face = r.bytes().subspan(R::FaceAnsi, R::kFaceAnsiSize);
-    auto end = std::find(face.begin(), face.end(), std::uint8_t{0});
-    std::string name = ansiToUtf8(std::string(face.begin(), end));
-    f.push_back({"face", name, "'" + name + "'"});
-  }
-  if ((Af & A::TextColor) != 0)
-    f.push_back(color("color", r.u32(R::TextColor), host::kNoTextColor, host::kNoTextColor));
-  if ((Af & A::BackColor) != 0)
-    f.push_back(color("background", r.u32(R::BackColor), host::kNoBackColor, host::kNoBackColorAlt));
+Field decodeWeight(const ByteReader &r, const FieldRow &row) {
+  const std::int16_t w = static_cast<std::int16_t>(valueOf(r, row));
+  if (w == 700 || w == 400) return {row.key, w == 700, w == 700 ? "yes" : "no"};
+  return number(host::fieldRow(RecordFieldId::WeightNumber).key, w);
+}
 
-  std::uint16_t word = r.u16(R::ParaFlags, "paragraph flags word");
-  if ((B & P::Alignment) != 0) f.push_back({"align", alignWord(word >> W::AlignmentShift), alignWord(word >> W::AlignmentShift)});
-  if ((B & P::FlowFlags) != 0) {
-    for (auto [key, mask] : {std::pair{"keepTogether", W::KeepTogether},
-                             std::pair{"keepWithNext", W::KeepWithNext},
-                             std::pair{"pageBreakBefore", W::PageBreakBefore}}) {
-      f.push_back(flag(key, word & mask));
-      f.back().quiet = !(word & mask);
-    }
-    decodeWidowControl(f, word);
+Field decodeFace(const ByteReader &r, const FieldRow &row) {
+  r.require(row.offset, row.width, row.key);
+  ByteSpan face = r.bytes().subspan(row.offset, row.width);
+  auto end = std::find(face.begin(), face.end(), std::uint8_t{0});
+  std::string name = ansiToUtf8(std::string(face.begin(), end));
+  return {row.key, name, "'" + name + "'"};
+}
+
+Field decodeLineSpacing(const ByteReader &r, const FieldRow &row) {
+  const std::uint32_t ls = valueOf(r, row);
+  if (ls & 0x8000)
+    return {row.key, Json{{"points", pointsJson(ls & 0x7FFF)}}, pointsNumber(ls & 0x7FFF) + "pt exactly"};
+  return {row.key, Json{{"percent", ls}}, std::to_string(ls) + "%"};
+}
+
+Field decodeList(const ByteReader &r, const FieldRow &row, std::uint32_t B) {
+  const std::uint16_t type = static_cast<std::uint16_t>(valueOf(r, row));
+  Json obj = Json::object();
+  const char *tw = listTypeWord(type);
+  if (tw) obj["type"] = tw; else obj["type"] = type;
+  std::string text = tw ? tw : "type " + std::to_string(type);
+  const FieldRow &bullet = host::fieldRow(RecordFieldId::Bullet);
+  if ((B & bullet.flag) != 0) {
+    const std::uint8_t c = static_cast<std::uint8_t>(valueOf(r, bullet));
+    const char *bw = bulletWord(c);
+    if (bw) obj[bullet.key] = bw; else obj[bullet.key] = c;
+    text += std::string(" ") + (bw ? bw : "char " + std::to_string(c));
   }
-  if ((B & P::LeftIndent) != 0) f.push_back(points("leftIndent", r.i16(R::LeftIndent)));
-  if ((B & P::RightIndent) != 0) f.push_back(points("rightIndent", r.i16(R::RightIndent)));
-  if ((B & P::FirstIndent) != 0) f.push_back(points("firstIndent", r.i16(R::FirstIndent)));
-  if ((B & P::SpaceBefore) != 0) f.push_back(points("spaceBefore", r.i16(R::SpaceBefore)));
-  if ((B & P::SpaceAfter) != 0) f.push_back(points("spaceAfter", r.i16(R::SpaceAfter)));
-  if ((B & P::LineSpacing) != 0) {
-    std::uint16_t ls = r.u16(R::LineSpacing, "line spacing");
-    if (ls & 0x8000)
-      f.push_back({"lineSpacing", Json{{"points", pointsJson(ls & 0x7FFF)}},
-                   pointsNumber(ls & 0x7FFF) + "pt exactly"});
-    else
-      f.push_back({"lineSpacing", Json{{"percent", ls}}, std::to_string(ls) + "%"});
-  }
-  decodeBorder(f, r, B);
-  if ((B & P::ListType) != 0) {
-    std::uint16_t type = r.u16(R::ListType, "list type");
-    Json obj = Json::object();
-    const char *tw = listTypeWord(type);
-    if (tw) obj["type"] = tw; else obj["type"] = type;
-    std::string text = tw ? tw : "type " + std::to_string(type);
-    if ((B & P::Bullet) != 0) {
-      std::uint8_t c = r.u8(R::Bullet, "bullet");
-      const char *bw = bulletWord(c);
-      if (bw) obj["bullet"] = bw; else obj["bullet"] = c;
-      text += std::string(" ") + (bw ? bw : "char " + std::to_string(c));
+  return {row.key, obj, text};
+}
+
+// One field of the fixed part whose flag bit is set.
+Field decodeField(const ByteReader &r, const FieldRow &row, std::uint32_t B) {
+  switch (row.id) {
+    case RecordFieldId::Weight: return decodeWeight(r, row);
+    case RecordFieldId::TextColor:
+      return color(row.key, valueOf(r, row), host::kNoTextColor, host::kNoTextColor);
+    case RecordFieldId::BackColor:
+      return color(row.key, valueOf(r, row), host::kNoBackColor, host::kNoBackColorAlt);
+    case RecordFieldId::Alignment: {
+      const char *w = alignWord(valueOf(r, row) >> host::flagsword::AlignmentShift);
+      return {row.key, w, w};
     }
-    f.push_back({"list", obj, text});
+    case RecordFieldId::WidowControl: return decodeWidowControl(row, valueOf(r, row));
+    case RecordFieldId::ListType: return decodeList(r, row, B);
+    default: break;
+  }
+  switch (row.form) {
+    case FieldForm::Twips:
+    case FieldForm::NegativeTwips:
+    case FieldForm::UnsignedTwips: return twipsField(r, row);
+    case FieldForm::Switch: {
+      Field f = flag(row.key, valueOf(r, row) != 0);
+      // A flow flag that is off only adds noise to the table.
+      f.quiet = row.group == RecordFieldId::Flow && !f.value.get<bool>();
+      return f;
+    }
+    case FieldForm::AnsiText: return decodeFace(r, row);
+    case FieldForm::LineSpacing: return decodeLineSpacing(r, row);
+    default: return number(row.key, valueOf(r, row));
+  }
+}
+
+// The style's fields whose flag bits are set, in the order of kStyleFields.
+std::vector<Field> decodeFields(const ByteReader &r) {
+  const std::uint32_t A = r.u32(R::CharFlags, "character flags");
+  const std::uint32_t B = r.u32(R::ParaFlagsB, "paragraph flags");
+  std::vector<Field> f;
+  for (const RecordFieldId id : kStyleFields) {
+    const FieldRow &row = host::fieldRow(id);
+    if (id == RecordFieldId::Border) {
+      decodeBorder(f, r, B);
+      continue;
+    }
+    if (id == RecordFieldId::WeightNumber) continue;  // the weight shows it
+    const std::uint32_t flags = row.word == host::FlagWord::Character ? A : B;
+    if ((flags & row.flag) == 0) continue;
+    f.push_back(decodeField(r, row, B));
+    f.back().id = row.id;
   }
   return f;
 }
@@ -623,14 +660,12 @@ std::string blockToTable(const DecodedBlock &block) {
     for (const DecodedSubRecord &sr : r.subRecords) {
       out += lead + "+ " + sr.name;
       for (const Field &f : sr.fields) {
-        // The sub-record's name says what its main value is.
-        if (f.key == "code")
-          out += " (" + f.text + ")";
-        else if (f.key == "display" || f.key == "value" || f.key == "side" || f.key == "points" ||
-                 f.key == "percent" || f.key == "cell")
-          out += " " + f.text;
-        else
-          out += " " + f.key + "=" + f.text;
+        switch (f.shown) {
+          case Shown::Code: out += " (" + f.text + ")"; break;
+          case Shown::Bare:
+          case Shown::Cell: out += " " + f.text; break;
+          case Shown::Named: out += " " + f.key + "=" + f.text; break;
+        }
       }
       out += "\n";
     }

@@ -8,16 +8,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "block_format.h"
 #include "le_bytes.h"
 
 namespace cssfilter_cli {
 
 using Json = nlohmann::ordered_json;
+
+// How the table shows a value of a sub-record after the sub-record's name.
+enum class Shown : std::uint8_t {
+  Named,  // " key=text"
+  Bare,   // " text": the name says what it is
+  Code,   // " (text)": the number behind the word shown before it
+  Cell,   // " text": the parts of a cell's CellExtension
+};
 
 // One decoded value: its JSON key and value and the text the table shows.
 struct Field {
@@ -25,6 +35,8 @@ struct Field {
   Json value;
   std::string text;
   bool quiet = false;  // left out of the table (a "no" that only adds noise)
+  std::optional<host::RecordFieldId> id = std::nullopt;  // the record field it shows
+  Shown shown = Shown::Named;
 };
 
 struct DecodedSubRecord {
@@ -32,6 +44,7 @@ struct DecodedSubRecord {
   std::uint32_t length = 0;
   std::string name;           // "display", "margin", ... or "type N"
   std::vector<Field> fields;  // without the type
+  std::vector<Field> cell;    // the parts of a table cell's CellExtension, when it has one
 };
 
 struct DecodedRecord {

@@ -19,6 +19,13 @@ using cssfilter::PropertyId;
 using cssfilter::RecordField;
 using cssfilter::ValueChange;
 
+// The report's word for a record field: the dump's, and for a part of a
+// table cell's CellExtension "cell." and the part's.
+std::string fieldLabel(host::RecordFieldId id) {
+  const host::FieldRow &row = host::fieldRow(id);
+  return row.place == host::FieldPlace::Cell ? std::string("cell.") + row.key : std::string(row.key);
+}
+
 std::string propertyName(PropertyId id) {
   const char *name = cssfilter::propertyNameFromId(id);
   return name ? name : "property " + std::to_string(id);
@@ -163,20 +170,16 @@ class Collector final : public ImportDiagnostics {
       at->second = index;
     }
   }
-  void fieldStored(const RecordField &field, std::string_view label,
-                   std::span<const PropertyId> from, ValueChange change) override {
-    Note note{field, std::string(label), {}, change};
+  void fieldStored(const RecordField &field, std::span<const PropertyId> from,
+                   ValueChange change) override {
+    Note note{field, fieldLabel(field.field), {}, change};
     for (PropertyId id : from) {
       auto winner = current_.winners.find(id);
       if (winner != current_.winners.end()) note.longhands.push_back(winner->second);
     }
     for (Note &earlier : current_.notes) {
-      if (earlier.label != note.label) continue;
-      if (field.kind == RecordField::SubRecord &&
-          (earlier.where.kind != RecordField::SubRecord || earlier.where.index != field.index))
-        continue;
-      if (field.kind != RecordField::SubRecord && earlier.where.kind == RecordField::SubRecord)
-        continue;
+      if (earlier.where.field != field.field) continue;
+      if (field.kind == RecordField::SubRecord && earlier.where.index != field.index) continue;
       for (std::uint32_t l : earlier.longhands) current_.writtenOver.push_back({l, note.label, note.longhands});
       earlier = std::move(note);
       return;
@@ -283,45 +286,43 @@ class Collector final : public ImportDiagnostics {
   std::map<std::pair<std::uint32_t, std::size_t>, std::string> partlyWrittenOver_;
 };
 
-// The dump's text for the field a note names.
+// The dump's text for the field a note names: the text of the decoded
+// field, or of each of its parts with its key (the flow flags), or else the
+// number it holds.
 std::string Collector::fieldValue(const DecodedRecord &record, const Note &note) const {
-  auto fieldText = [&](const std::vector<Field> &fields, std::string_view key) -> std::string {
+  const host::FieldRow &row = host::fieldRow(note.where.field);
+  auto textOf = [&](const std::vector<Field> &fields) -> std::optional<std::string> {
     for (const Field &f : fields)
-      if (f.key == key) return f.text;
-    return "";
+      if (f.id == row.id) return f.text;
+    std::optional<std::string> parts;
+    for (const Field &f : fields) {
+      if (!f.id || host::fieldRow(*f.id).group != row.id) continue;
+      if (!parts) parts.emplace();
+      if (!f.quiet) appendJoined(*parts, ", ", f.key + " " + f.text);
+    }
+    return parts;
   };
-  if (note.where.kind != RecordField::SubRecord) {
-    if (note.label == "flow") {
+  switch (row.place) {
+    case host::FieldPlace::Fixed: {
+      if (auto text = textOf(record.fields)) return *text;
+      if (row.form != host::FieldForm::Number) return "";
+      ByteReader raw(record.raw, "record");
+      const std::uint32_t v = row.width == 1 ? raw.u8(row.offset) : row.width == 2 ? raw.u16(row.offset)
+                                                                                   : raw.u32(row.offset);
+      return std::to_string(v);
+    }
+    case host::FieldPlace::Cell:
+    case host::FieldPlace::SubRecord: {
+      if (note.where.index >= record.subRecords.size()) return "";
+      const DecodedSubRecord &sub = record.subRecords[note.where.index];
+      if (row.place == host::FieldPlace::Cell) return textOf(sub.cell).value_or("");
       std::string text;
-      for (const Field &f : record.fields) {
-        if (f.quiet) continue;
-        if (f.key == "keepTogether" || f.key == "keepWithNext" || f.key == "pageBreakBefore" ||
-            f.key == "widowControl")
-          appendJoined(text, ", ", f.key + " " + f.text);
-      }
+      for (const Field &f : sub.fields)
+        if (f.shown != Shown::Code && f.shown != Shown::Cell) appendJoined(text, " ", f.text);
       return text;
     }
-    if (note.label == "list214") return "1";
-    if (note.label == "bold") {
-      std::string text = fieldText(record.fields, "bold");
-      return text.empty() ? fieldText(record.fields, "fontWeight") : text;
-    }
-    return fieldText(record.fields, note.label);
   }
-  if (note.where.index >= record.subRecords.size()) return "";
-  const DecodedSubRecord &sub = record.subRecords[note.where.index];
-  if (note.label.starts_with("cell.")) {
-    const std::string part = note.label.substr(5) + "=";
-    std::string cell = fieldText(sub.fields, "cell");
-    std::size_t at = cell.find(" " + part);
-    if (at == std::string::npos) return "";
-    at += 1 + part.size();
-    return cell.substr(at, cell.find(' ', at) - at);
-  }
-  std::string text;
-  for (const Field &f : sub.fields)
-    if (f.key != "code" && f.key != "cell") appendJoined(text, " ", f.text);
-  return text;
+  return "";
 }
 
 void Collector::resolve(DeclarationReport &d, const DeclState &state,

@@ -18,6 +18,14 @@ namespace {
 
 namespace cell = host::cell;
 namespace subrecord = host::subrecord;
+using Field = host::RecordFieldId;
+
+// The parts of a cell's CellExtension, by side index (left, top, right,
+// bottom).
+constexpr std::array<Field, 4> kCellBorders = {Field::CellLeftBorder, Field::CellTopBorder,
+                                               Field::CellRightBorder, Field::CellBottomBorder};
+constexpr std::array<Field, 4> kCellPaddings = {Field::CellLeftPadding, Field::CellTopPadding,
+                                                Field::CellRightPadding, Field::CellBottomPadding};
 
 // Border line codes of one side.
 constexpr int kNoLine = 2;
@@ -64,8 +72,7 @@ std::int32_t borderWidth(std::string_view value) {
 // height only percent ("auto" and every other text parse without a unit).
 enum class EmLength { Counts, Ignored };
 
-void appendExtent(RecordWriter& writer, PropertyId id, std::uint32_t type, EmLength em,
-                  std::string_view label) {
+void appendExtent(RecordWriter& writer, PropertyId id, Field kind, EmLength em) {
   const std::string value = valueOf(writer, id);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
@@ -81,9 +88,9 @@ void appendExtent(RecordWriter& writer, PropertyId id, std::uint32_t type, EmLen
     return;
   }
   if (amount < 0) return;
-  writer.appendValueSubRecord(type, first, amount);
+  writer.appendValueSubRecord(host::fieldRow(kind).offset, first, amount);
   if (writer.observed()) {
-    writer.noteSubRecord(label, {id},
+    writer.noteSubRecord(kind, {id},
                           first == subrecord::kTwips ? twipsChange(length, amount)
                                                      : numberChange(length.number, amount));
   }
@@ -99,16 +106,12 @@ void appendPosition(RecordWriter& writer) {
     default: return;
   }
   writer.appendSubRecord(subrecord::kHeadSize, subrecord::Position, code);
-  writer.noteSubRecord("position", {prop::Position});
+  writer.noteSubRecord(Field::SubPosition, {prop::Position});
 }
 
 // Tells the diagnostics which parts of the cell extension just written hold
 // what the sheet said (`flags` as stored).
 void noteCell(RecordWriter& writer, std::uint32_t flags, bool background) {
-  static constexpr std::array<const char*, 4> kBorders = {"cell.leftBorder", "cell.topBorder",
-                                                          "cell.rightBorder", "cell.bottomBorder"};
-  static constexpr std::array<const char*, 4> kPaddings = {
-      "cell.leftPadding", "cell.topPadding", "cell.rightPadding", "cell.bottomPadding"};
   static constexpr std::array<PropertyId, 4> kStyles = {
       prop::BorderLeftStyle, prop::BorderTopStyle, prop::BorderRightStyle, prop::BorderBottomStyle};
   static constexpr std::array<PropertyId, 4> kWidths = {
@@ -116,19 +119,19 @@ void noteCell(RecordWriter& writer, std::uint32_t flags, bool background) {
   static constexpr std::array<PropertyId, 4> kPaddingSides = {
       prop::PaddingLeft, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom};
   for (int side = 0; side < 4; ++side) {
-    if ((flags & (0x1u << side)) != 0) {
-      writer.noteSubRecord(kBorders[side], {kStyles[side], kWidths[side]});
+    if ((flags & host::fieldRow(kCellBorders[side]).flag) != 0) {
+      writer.noteSubRecord(kCellBorders[side], {kStyles[side], kWidths[side]});
     }
-    if ((flags & (0x10u << side)) != 0) {
-      writer.noteSubRecord(kPaddings[side], {kPaddingSides[side]});
+    if ((flags & host::fieldRow(kCellPaddings[side]).flag) != 0) {
+      writer.noteSubRecord(kCellPaddings[side], {kPaddingSides[side]});
     }
   }
   if (background) {
-    writer.noteSubRecord("cell.background", {prop::BackgroundColor});
+    writer.noteSubRecord(Field::CellBackground, {prop::BackgroundColor});
   } else {
-    writer.noteSubRecord("cell.background", {});
+    writer.noteSubRecord(Field::CellBackground, {});
   }
-  writer.noteSubRecord("cell.verticalAlign", {prop::VerticalAlign});
+  writer.noteSubRecord(Field::CellVerticalAlign, {prop::VerticalAlign});
 }
 
 }  // namespace
@@ -196,14 +199,13 @@ void convertCell(RecordWriter& writer) {
   storeU16(out, cell::LeftPadding, cell::kDefaultSidePadding);
   storeU16(out, cell::RightPadding, cell::kDefaultSidePadding);
 
-  static constexpr std::array<std::size_t, 4> kBorderOffsets = {
-      cell::LeftBorder, cell::TopBorder, cell::RightBorder, cell::BottomBorder};
   const BorderSummary borders = collectBorders(writer);
   if (borders.any) {
     for (int side = 0; side < 4; ++side) {
       if (borders.widths[side] <= 0) continue;
-      storeU16(out, kBorderOffsets[side], saturate16(borders.widths[side], 0, kMaxField16));
-      flags |= 0x1u << side;
+      const host::FieldRow& row = host::fieldRow(kCellBorders[side]);
+      storeU16(out, row.offset, saturate16(borders.widths[side], 0, kMaxField16));
+      flags |= row.flag;
     }
   }
 
@@ -225,13 +227,12 @@ void convertCell(RecordWriter& writer) {
   storeU8(out, cell::VerticalAlign, align);
   flags |= cell::HasVerticalAlign;
 
-  static constexpr std::array<std::size_t, 4> kPaddingOffsets = {
-      cell::LeftPadding, cell::TopPadding, cell::RightPadding, cell::BottomPadding};
   const std::array<std::int32_t, 4> padding = collectPadding(writer);
   for (int side = 0; side < 4; ++side) {
     if (padding[side] < 0) continue;
-    storeU16(out, kPaddingOffsets[side], saturate16(padding[side], 0, kMaxField16));
-    flags |= 0x10u << side;
+    const host::FieldRow& row = host::fieldRow(kCellPaddings[side]);
+    storeU16(out, row.offset, saturate16(padding[side], 0, kMaxField16));
+    flags |= row.flag;
   }
 
   storeU32(out, cell::Flags, flags);
@@ -245,13 +246,13 @@ void convertCell(RecordWriter& writer) {
 }
 
 void convertBox(RecordWriter& writer) {
-  appendExtent(writer, prop::Width, subrecord::Width, EmLength::Counts, "width");
-  appendExtent(writer, prop::Height, subrecord::Height, EmLength::Ignored, "height");
+  appendExtent(writer, prop::Width, Field::SubWidth, EmLength::Counts);
+  appendExtent(writer, prop::Height, Field::SubHeight, EmLength::Ignored);
   appendPosition(writer);
-  appendExtent(writer, prop::Top, subrecord::Top, EmLength::Counts, "top");
-  appendExtent(writer, prop::Right, subrecord::Right, EmLength::Counts, "right");
-  appendExtent(writer, prop::Bottom, subrecord::Bottom, EmLength::Counts, "bottom");
-  appendExtent(writer, prop::Left, subrecord::Left, EmLength::Counts, "left");
+  appendExtent(writer, prop::Top, Field::SubTop, EmLength::Counts);
+  appendExtent(writer, prop::Right, Field::SubRight, EmLength::Counts);
+  appendExtent(writer, prop::Bottom, Field::SubBottom, EmLength::Counts);
+  appendExtent(writer, prop::Left, Field::SubLeft, EmLength::Counts);
 }
 
 void convertFloat(RecordWriter& writer) {
@@ -264,7 +265,7 @@ void convertFloat(RecordWriter& writer) {
     default: return;
   }
   writer.appendSubRecord(subrecord::kHeadSize, subrecord::Float, code);
-  writer.noteSubRecord("float", {prop::Float});
+  writer.noteSubRecord(Field::SubFloat, {prop::Float});
 }
 
 }  // namespace cssfilter

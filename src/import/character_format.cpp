@@ -20,6 +20,7 @@ namespace {
 
 namespace record = host::record;
 namespace charflag = host::charflag;
+using Field = host::RecordFieldId;
 
 void convertFace(RecordWriter& writer) {
   const std::string value = valueOf(writer, prop::FontFamily);
@@ -30,12 +31,10 @@ void convertFace(RecordWriter& writer) {
   const std::string_view first = std::string_view(value).substr(0, findUnescaped(value, ','));
   if (const char* mapped = genericFontFor(ascii::lowered(first))) {
     setFaceName(writer, mapped);
-    writer.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
-                      ValueChange::GenericMapped);
+    writer.note(Field::Face, {prop::FontFamily}, ValueChange::GenericMapped);
   } else {
     const bool whole = setFaceName(writer, decodeEscapes(first));
-    writer.noteFlags(RecordField::CharFlags, charflag::Face, "face", {prop::FontFamily},
-                      whole ? ValueChange::None : ValueChange::Truncated);
+    writer.note(Field::Face, {prop::FontFamily}, whole ? ValueChange::None : ValueChange::Truncated);
   }
 }
 
@@ -51,8 +50,8 @@ void convertSize(RecordWriter& writer) {
       storeU16(writer.fixedPart(), record::FontSize, stored);
       writer.setCharFlags(charflag::Size);
       if (writer.observed()) {
-        writer.noteFlags(RecordField::CharFlags, charflag::Size, "fontSize", {prop::FontSize},
-                          twipsChange(length, -static_cast<std::int16_t>(stored)));
+        writer.note(Field::FontSize, {prop::FontSize},
+                    twipsChange(length, -static_cast<std::int16_t>(stored)));
       }
     }
   } else if (length.unit == LengthUnit::Em || length.unit == LengthUnit::Percent) {
@@ -61,7 +60,7 @@ void convertSize(RecordWriter& writer) {
     writer.appendValueSubRecord(host::subrecord::FontSize, host::subrecord::kPercent,
                                  truncateToInt32(percent));
     if (writer.observed()) {
-      writer.noteSubRecord("fontSize", {prop::FontSize},
+      writer.noteSubRecord(Field::SubFontSize, {prop::FontSize},
                             numberChange(percent, truncateToInt32(percent)));
     }
   }
@@ -94,8 +93,7 @@ void convertWeight(RecordWriter& writer) {
   writer.setCharFlags(charflag::Weight);
   if (writer.observed()) {
     const bool exact = keyword != kw::Lighter && keyword != kw::Light && keyword != kw::Bolder;
-    writer.noteFlags(RecordField::CharFlags, charflag::Weight, "bold", {prop::FontWeight},
-                      exact ? ValueChange::None : ValueChange::Rounded);
+    writer.note(Field::Weight, {prop::FontWeight}, exact ? ValueChange::None : ValueChange::Rounded);
   }
 }
 
@@ -106,7 +104,7 @@ void convertItalic(RecordWriter& writer) {
     default: return;
   }
   writer.setCharFlags(charflag::Italic);
-  writer.noteFlags(RecordField::CharFlags, charflag::Italic, "italic", {prop::FontStyle});
+  writer.note(Field::Italic, {prop::FontStyle});
 }
 
 void convertDecoration(RecordWriter& writer) {
@@ -123,22 +121,18 @@ void convertDecoration(RecordWriter& writer) {
         storeU8(writer.fixedPart(), record::Underline, 0);
         storeU8(writer.fixedPart(), record::StrikeThrough, 0);
         writer.setCharFlags(charflag::Underline | charflag::StrikeThrough);
-        writer.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
-                          {prop::TextDecoration});
-        writer.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
-                          {prop::TextDecoration});
+        writer.note(Field::Underline, {prop::TextDecoration});
+        writer.note(Field::StrikeThrough, {prop::TextDecoration});
         break;
       case kw::LineThrough:
         storeU8(writer.fixedPart(), record::StrikeThrough, 1);
         writer.setCharFlags(charflag::StrikeThrough);
-        writer.noteFlags(RecordField::CharFlags, charflag::StrikeThrough, "strikeThrough",
-                          {prop::TextDecoration});
+        writer.note(Field::StrikeThrough, {prop::TextDecoration});
         break;
       case kw::Underline:
         storeU8(writer.fixedPart(), record::Underline, 1);
         writer.setCharFlags(charflag::Underline);
-        writer.noteFlags(RecordField::CharFlags, charflag::Underline, "underline",
-                          {prop::TextDecoration});
+        writer.note(Field::Underline, {prop::TextDecoration});
         break;
       default:
         break;
@@ -147,15 +141,15 @@ void convertDecoration(RecordWriter& writer) {
   }
 }
 
-void convertColor(RecordWriter& writer, PropertyId id, std::size_t offset,
-                  std::uint32_t flag, std::string_view label) {
+void convertColor(RecordWriter& writer, PropertyId id, Field field) {
   const std::string value = valueOf(writer, id);
   if (value.empty()) return;
   const ColorNumber color = parseColor(value.c_str());
   if (color == kNotAColor) return;
-  storeU32(writer.fixedPart(), offset, static_cast<std::uint32_t>(color));
-  writer.setCharFlags(flag);
-  writer.noteFlags(RecordField::CharFlags, flag, label, {id});
+  const host::FieldRow& row = host::fieldRow(field);
+  storeU32(writer.fixedPart(), row.offset, static_cast<std::uint32_t>(color));
+  writer.setCharFlags(row.flag);
+  writer.note(field, {id});
 }
 
 }  // namespace
@@ -194,9 +188,8 @@ void convertCharacterFormat(RecordWriter& writer) {
   convertWeight(writer);
   convertItalic(writer);
   convertDecoration(writer);
-  convertColor(writer, prop::Color, record::TextColor, charflag::TextColor, "color");
-  convertColor(writer, prop::BackgroundColor, record::BackColor, charflag::BackColor,
-               "background");
+  convertColor(writer, prop::Color, Field::TextColor);
+  convertColor(writer, prop::BackgroundColor, Field::BackColor);
 }
 
 }  // namespace cssfilter

@@ -14,10 +14,10 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "css/parse_observer.h"
 #include "css/vocabulary_ids.h"
+#include "host/record_fields.h"
 
 namespace cssfilter {
 
@@ -29,6 +29,9 @@ struct RecordField {
   std::uint32_t bits;
   // For a sub-record: its position among the record's sub-records.
   std::uint32_t index = 0;
+  // The field: of the fixed part, a sub-record kind, or a part of a table
+  // cell's CellExtension (in the display sub-record at `index`).
+  host::RecordFieldId field = host::RecordFieldId::Length;
 };
 
 class ImportDiagnostics : public ParseObserver {
@@ -41,13 +44,12 @@ class ImportDiagnostics : public ParseObserver {
   // Each longhand merged into the record, in merge order (a later one of
   // the same property overrides an earlier one).
   virtual void longhandMerged(std::uint32_t index) {}
-  // `field` was written, under the name `label` (the block dump's word for
-  // it; "cell.<part>" for a part of a table cell's display sub-record),
-  // from the merged values of `from` (none: a default of the record).  A
-  // later note with the same label replaces an earlier one: the field was
-  // written again.
-  virtual void fieldStored(const RecordField& field, std::string_view label,
-                           std::span<const PropertyId> from, ValueChange change) {}
+  // `field` was written from the merged values of `from` (none: a default
+  // of the record).  A later note of the same field (and for a sub-record,
+  // the same sub-record) replaces an earlier one: the field was written
+  // again.
+  virtual void fieldStored(const RecordField& field, std::span<const PropertyId> from,
+                           ValueChange change) {}
   virtual void recordEnded() {}
 
  protected:

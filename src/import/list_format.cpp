@@ -9,6 +9,7 @@ namespace {
 
 namespace record = host::record;
 namespace paraflag = host::paraflag;
+using Field = host::RecordFieldId;
 
 // Host numbering types.
 constexpr std::uint16_t kNoNumbering = 1;
@@ -64,17 +65,17 @@ void convertListFormat(RecordWriter& writer) {
     } else if (numbering != kNoNumbering) {
       bits |= paraflag::List214 | paraflag::List223 | paraflag::ListStart | paraflag::List216;
     }
-    writer.noteFlags(RecordField::ParaFlags, bits, "list", {prop::ListStyleType});
+    writer.noteBits(Field::ListType, bits, {prop::ListStyleType});
     const bool fromPosition = inside && numbering != kNoNumbering;
-    const auto noteIndent = [&](std::uint32_t flag, const char* label) {
+    const auto noteIndent = [&](Field field) {
       if (fromPosition) {
-        writer.noteFlags(RecordField::ParaFlags, flag, label, {prop::ListStyleType, prop::ListStylePosition});
+        writer.note(field, {prop::ListStyleType, prop::ListStylePosition});
       } else {
-        writer.noteFlags(RecordField::ParaFlags, flag, label, {prop::ListStyleType});
+        writer.note(field, {prop::ListStyleType});
       }
     };
-    if (!ownLeft) noteIndent(paraflag::LeftIndent, "leftIndent");
-    if (!ownFirst) noteIndent(paraflag::FirstIndent, "firstIndent");
+    if (!ownLeft) noteIndent(Field::LeftIndent);
+    if (!ownFirst) noteIndent(Field::FirstIndent);
   }
   if (numbering == kNoNumbering) return;
 

@@ -20,6 +20,7 @@ namespace {
 namespace record = host::record;
 namespace paraflag = host::paraflag;
 namespace flagsword = host::flagsword;
+using Field = host::RecordFieldId;
 
 // Every longhand collectBorders reads.
 constexpr std::array<PropertyId, 8> kBorderLonghands = {
@@ -53,7 +54,7 @@ void convertAlignment(RecordWriter& writer) {
            static_cast<std::uint16_t>((word & flagsword::FlowMask) |
                                       (alignment << flagsword::AlignmentShift)));
   writer.setParaFlags(paraflag::Alignment);
-  writer.noteFlags(RecordField::ParaFlags, paraflag::Alignment, "align", {prop::TextAlign});
+  writer.note(Field::Alignment, {prop::TextAlign});
 }
 
 void convertFlowFlags(RecordWriter& writer) {
@@ -91,7 +92,7 @@ void convertFlowFlags(RecordWriter& writer) {
     if ((flow & flagsword::KeepTogether) != 0) from.push_back(prop::PageBreakInside);
     if ((flow & flagsword::KeepWithNext) != 0) from.push_back(prop::PageBreakAfter);
     if ((flow & flagsword::PageBreakBefore) != 0) from.push_back(prop::PageBreakBefore);
-    writer.noteFlags(RecordField::ParaFlags, paraflag::FlowFlags, "flow", from);
+    writer.note(Field::Flow, from);
   }
 }
 
@@ -127,8 +128,7 @@ void convertLineSpacing(RecordWriter& writer) {
   storeU16(writer.fixedPart(), record::LineSpacing, spacing);
   writer.setParaFlags(paraflag::LineSpacing);
   if (writer.observed()) {
-    writer.noteFlags(RecordField::ParaFlags, paraflag::LineSpacing, "lineSpacing",
-                      {prop::LineHeight}, numberChange(exact, spacing & 0x7FFF));
+    writer.note(Field::LineSpacing, {prop::LineHeight}, numberChange(exact, spacing & 0x7FFF));
   }
 }
 
@@ -141,16 +141,15 @@ void convertTextIndent(RecordWriter& writer) {
     storeU16(writer.fixedPart(), record::FirstIndent, stored);
     writer.setParaFlags(paraflag::FirstIndent);
     if (writer.observed()) {
-      writer.noteFlags(RecordField::ParaFlags, paraflag::FirstIndent, "firstIndent",
-                        {prop::TextIndent},
-                        twipsChange(length, static_cast<std::int16_t>(stored)));
+      writer.note(Field::FirstIndent, {prop::TextIndent},
+                  twipsChange(length, static_cast<std::int16_t>(stored)));
     }
   } else if (length.unit == LengthUnit::Percent || length.unit == LengthUnit::Em) {
     const double percent = length.unit == LengthUnit::Em ? length.number * 100 : length.number;
     writer.appendValueSubRecord(host::subrecord::TextIndent, host::subrecord::kPercent,
                                  truncateToInt32(percent));
     if (writer.observed()) {
-      writer.noteSubRecord("textIndent", {prop::TextIndent},
+      writer.noteSubRecord(Field::SubTextIndent, {prop::TextIndent},
                             numberChange(percent, truncateToInt32(percent)));
     }
   }
@@ -185,8 +184,8 @@ void convertParagraphBorder(RecordWriter& writer) {
         paraflag::BorderWidth | (borders.commonWidth != 0 ? paraflag::BorderMask : 0);
     std::vector<PropertyId> from(kBorderLonghands.begin(), kBorderLonghands.end());
     if (padded) from.insert(from.end(), {prop::PaddingLeft, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom});
-    writer.noteFlags(RecordField::ParaFlags, bits, "border", from,
-                      borders.commonWidth > kMaxField16 ? ValueChange::Clamped : ValueChange::None);
+    writer.noteBits(Field::Border, bits, from,
+                    borders.commonWidth > kMaxField16 ? ValueChange::Clamped : ValueChange::None);
   }
 }
 
@@ -199,7 +198,7 @@ void convertWhiteSpace(RecordWriter& writer) {
     default: return;
   }
   writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::WhiteSpace, code);
-  writer.noteSubRecord("whiteSpace", {prop::WhiteSpace});
+  writer.noteSubRecord(Field::SubWhiteSpace, {prop::WhiteSpace});
 }
 
 }  // namespace
@@ -257,39 +256,28 @@ void collectMargins(RecordWriter& writer) {
     if (writer.tableLike && twips[0] >= 0) {
       writer.appendValueSubRecord(host::subrecord::Margin, host::subrecord::kMarginLeft,
                                    twips[0]);
-      if (writer.observed()) writer.noteSubRecord("margin", kSides, change(0, twips[0]));
+      if (writer.observed()) writer.noteSubRecord(Field::SubMargin, kSides, change(0, twips[0]));
     }
   } else {
     for (int side = 0; side < 4; ++side) {
       if (twips[side] >= 0) {
         writer.appendValueSubRecord(host::subrecord::Margin, kSideWords[side], twips[side]);
         if (writer.observed()) {
-          writer.noteSubRecord("margin", {kSides[side]}, change(side, twips[side]));
+          writer.noteSubRecord(Field::SubMargin, {kSides[side]}, change(side, twips[side]));
         }
       }
     }
   }
 
-  struct Field {
-    std::size_t offset;
-    std::uint32_t flag;
-    const char* label;
-  };
-  static constexpr std::array<Field, 4> kFields = {{
-      {record::LeftIndent, paraflag::LeftIndent, "leftIndent"},
-      {record::SpaceBefore, paraflag::SpaceBefore, "spaceBefore"},
-      {record::RightIndent, paraflag::RightIndent, "rightIndent"},
-      {record::SpaceAfter, paraflag::SpaceAfter, "spaceAfter"},
-  }};
+  static constexpr std::array<Field, 4> kFields = {Field::LeftIndent, Field::SpaceBefore,
+                                                   Field::RightIndent, Field::SpaceAfter};
   for (int side = 0; side < 4; ++side) {
     if (twips[side] < 0) continue;
+    const host::FieldRow& row = host::fieldRow(kFields[side]);
     const std::uint16_t stored = saturate16(twips[side], 0, kMaxField16);
-    storeU16(writer.fixedPart(), kFields[side].offset, stored);
-    writer.setParaFlags(kFields[side].flag);
-    if (writer.observed()) {
-      writer.noteFlags(RecordField::ParaFlags, kFields[side].flag, kFields[side].label,
-                        {kSides[side]}, change(side, stored));
-    }
+    storeU16(writer.fixedPart(), row.offset, stored);
+    writer.setParaFlags(row.flag);
+    if (writer.observed()) writer.note(kFields[side], {kSides[side]}, change(side, stored));
   }
 }
 

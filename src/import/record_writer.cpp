@@ -150,13 +150,13 @@ void RecordWriter::appendValueSubRecord(std::uint32_t type, std::uint32_t first,
   countSubRecord(type);
 }
 
-void RecordWriter::tellField(const RecordField& field, std::string_view label,
-                             std::span<const PropertyId> from, ValueChange change) {
+void RecordWriter::tellField(const RecordField& field, std::span<const PropertyId> from,
+                             ValueChange change) {
   std::vector<PropertyId> present;
   for (const PropertyId id : from) {
     if (merged.has(id)) present.push_back(id);
   }
-  diagnostics->fieldStored(field, label, present, change);
+  diagnostics->fieldStored(field, present, change);
 }
 
 void RecordWriter::setCharFlags(std::uint32_t bits) {

@@ -28,6 +28,7 @@
 #include "host/byte_io.h"
 #include "host/layout.h"
 #include "host/output_block.h"
+#include "host/record_fields.h"
 #include "import/import_diagnostics.h"
 #include "platform/win32.h"
 
@@ -119,35 +120,48 @@ class RecordWriter {
   ImportDiagnostics* diagnostics = nullptr;
   bool observed() const { return diagnostics != nullptr; }
 
-  // Tells the diagnostics that flag `bits` of `kind` were written, from
-  // those of `from` that the merged style holds.  Nothing but the test of
-  // the pointer happens without diagnostics.
-  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
-                 std::span<const PropertyId> from, ValueChange change = ValueChange::None) {
-    if (diagnostics != nullptr) tellField(RecordField{kind, bits, 0}, label, from, change);
+  // Tells the diagnostics that field `id` of the fixed part was written
+  // (its flag bit, or the `bits` it set when they are several), from those
+  // of `from` that the merged style holds.  Nothing but the test of the
+  // pointer happens without diagnostics.
+  void note(host::RecordFieldId id, std::span<const PropertyId> from,
+            ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr) tellField(fixedField(id, host::fieldRow(id).flag), from, change);
   }
-  void noteFlags(RecordField::Kind kind, std::uint32_t bits, std::string_view label,
-                 std::initializer_list<PropertyId> from, ValueChange change = ValueChange::None) {
-    noteFlags(kind, bits, label, std::span<const PropertyId>(from.begin(), from.size()), change);
+  void note(host::RecordFieldId id, std::initializer_list<PropertyId> from,
+            ValueChange change = ValueChange::None) {
+    note(id, std::span<const PropertyId>(from.begin(), from.size()), change);
   }
-  // The same for the sub-record appended last.
-  void noteSubRecord(std::string_view label, std::span<const PropertyId> from,
+  void noteBits(host::RecordFieldId id, std::uint32_t bits, std::span<const PropertyId> from,
+                ValueChange change = ValueChange::None) {
+    if (diagnostics != nullptr) tellField(fixedField(id, bits), from, change);
+  }
+  void noteBits(host::RecordFieldId id, std::uint32_t bits, std::initializer_list<PropertyId> from,
+                ValueChange change = ValueChange::None) {
+    noteBits(id, bits, std::span<const PropertyId>(from.begin(), from.size()), change);
+  }
+  // The same for the sub-record appended last (`id` is its kind, or a part
+  // of its CellExtension).
+  void noteSubRecord(host::RecordFieldId id, std::span<const PropertyId> from,
                      ValueChange change = ValueChange::None) {
-    if (diagnostics != nullptr && subRecords_ != 0) tellField(lastSubRecord(), label, from, change);
+    if (diagnostics != nullptr && subRecords_ != 0) tellField(lastSubRecord(id), from, change);
   }
-  void noteSubRecord(std::string_view label, std::initializer_list<PropertyId> from,
+  void noteSubRecord(host::RecordFieldId id, std::initializer_list<PropertyId> from,
                      ValueChange change = ValueChange::None) {
-    noteSubRecord(label, std::span<const PropertyId>(from.begin(), from.size()), change);
+    noteSubRecord(id, std::span<const PropertyId>(from.begin(), from.size()), change);
   }
 
  private:
-  RecordField lastSubRecord() const {
-    return RecordField{RecordField::SubRecord, lastSubRecordType_, subRecords_ - 1};
+  static RecordField fixedField(host::RecordFieldId id, std::uint32_t bits) {
+    const bool character = host::fieldRow(id).word == host::FlagWord::Character;
+    return RecordField{character ? RecordField::CharFlags : RecordField::ParaFlags, bits, 0, id};
+  }
+  RecordField lastSubRecord(host::RecordFieldId id) const {
+    return RecordField{RecordField::SubRecord, lastSubRecordType_, subRecords_ - 1, id};
   }
   // Tells the diagnostics of `field`, from those of `from` that the merged
   // style holds.
-  void tellField(const RecordField& field, std::string_view label,
-                 std::span<const PropertyId> from, ValueChange change);
+  void tellField(const RecordField& field, std::span<const PropertyId> from, ValueChange change);
   // Counts a sub-record of type `type` just appended.
   void countSubRecord(std::uint32_t type) {
     ++subRecords_;

@@ -14,6 +14,7 @@ namespace cssfilter {
 namespace {
 
 namespace display = host::display;
+using Field = host::RecordFieldId;
 
 // What the "display" value makes of a record.
 struct DisplayClass {
@@ -67,11 +68,11 @@ std::uint32_t pageBreakCode(ValueId keyword) {
 void convertPageBreaks(RecordWriter& writer) {
   if (std::uint32_t code = pageBreakCode(keywordOf(writer, prop::PageBreakBefore))) {
     writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakBefore, code);
-    writer.noteSubRecord("pageBreakBefore", {prop::PageBreakBefore});
+    writer.noteSubRecord(Field::SubPageBreakBefore, {prop::PageBreakBefore});
   }
   if (std::uint32_t code = pageBreakCode(keywordOf(writer, prop::PageBreakAfter))) {
     writer.appendSubRecord(host::subrecord::kHeadSize, host::subrecord::PageBreakAfter, code);
-    writer.noteSubRecord("pageBreakAfter", {prop::PageBreakAfter});
+    writer.noteSubRecord(Field::SubPageBreakAfter, {prop::PageBreakAfter});
   }
 }
 
@@ -121,9 +122,9 @@ void convertRule(RecordWriter& writer) {
         cls.tableLike ? host::subrecord::kCellSize : host::subrecord::kHeadSize;
     writer.appendSubRecord(length, host::subrecord::Display, cls.code);
     if (writer.merged.has(prop::Display)) {
-      writer.noteSubRecord("display", {prop::Display});
+      writer.noteSubRecord(Field::SubDisplay, {prop::Display});
     } else {
-      writer.noteSubRecord("display", kBoxProperties);
+      writer.noteSubRecord(Field::SubDisplay, kBoxProperties);
     }
   }
   if (!cls.proceed) return;
@@ -138,7 +139,7 @@ void convertRule(RecordWriter& writer) {
   if (loadU16(writer.fixedPart(), host::record::List214) == 0) {
     storeU16(writer.fixedPart(), host::record::List214, 1);
     writer.setParaFlags(host::paraflag::List214);
-    writer.noteFlags(RecordField::ParaFlags, host::paraflag::List214, "list214", {});
+    writer.note(Field::List214, {});
   }
 }
 

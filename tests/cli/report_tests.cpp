@@ -50,13 +50,6 @@ fs::path corpusDirectory() {
   return CSSFILTER_CORPUS_DIR;
 }
 
-// The dump's field keys that a report field label stands for.
-std::vector<std::string> dumpKeys(const std::string &label) {
-  if (label == "flow") return {"keepTogether", "keepWithNext", "pageBreakBefore", "widowControl"};
-  if (label == "bold") return {"bold", "fontWeight"};
-  return {label};
-}
-
 void checkAccounting(const std::string &name, const Bytes &fileBytes) {
   SCOPED_TRACE(name);
   const Bytes text = importText(fileBytes);
@@ -76,9 +69,9 @@ void checkAccounting(const std::string &name, const Bytes &fileBytes) {
     ByteReader raw(decoded.raw, "record");
     std::uint32_t charBits = 0, paraBits = 0;
     std::set<std::uint32_t> subRecordsNamed;
-    std::set<std::string> labels;
+    std::set<host::RecordFieldId> named;
     for (const ReportField &f : record.fields) {
-      labels.insert(f.label);
+      named.insert(f.where.field);
       switch (f.where.kind) {
         case cssfilter::RecordField::CharFlags: charBits |= f.where.bits; break;
         case cssfilter::RecordField::ParaFlags: paraBits |= f.where.bits; break;
@@ -93,12 +86,11 @@ void checkAccounting(const std::string &name, const Bytes &fileBytes) {
     EXPECT_EQ(paraBits, raw.u32(host::record::ParaFlagsB)) << "paragraph flags";
     EXPECT_EQ(subRecordsNamed.size(), decoded.subRecords.size()) << "sub-records named";
 
-    // Every field dump shows is one the report names.
+    // Every field dump shows is one the report names (or a part of one).
     for (const Field &f : decoded.fields) {
-      bool named = false;
-      for (const std::string &label : labels)
-        for (const std::string &key : dumpKeys(label)) named = named || key == f.key;
-      EXPECT_TRUE(named) << "dump shows " << f.key << ", the report names no such field";
+      ASSERT_TRUE(f.id.has_value()) << f.key;
+      EXPECT_TRUE(named.count(*f.id) != 0 || named.count(host::fieldRow(*f.id).group) != 0)
+          << "dump shows " << f.key << ", the report names no such field";
     }
 
     // Each source of a field has a "stored" entry for it.
