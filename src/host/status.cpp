@@ -4,12 +4,12 @@
 
 namespace cssfilter {
 
-static_assert(CSSFILTER_BAD_INPUT == BadInput);
-static_assert(CSSFILTER_OUT_OF_MEMORY == OutOfMemory);
-static_assert(CSSFILTER_OUTPUT_FAILED == OutputFailed);
-static_assert(CSSFILTER_CONVERSION_FAILED == ConversionFailed);
-static_assert(CSSFILTER_VERSION_TOO_NEW == VersionTooNew);
-static_assert(CSSFILTER_BAD_STYLE_NAME == BadStyleName);
+static_assert(static_cast<int>(CSSFILTER_BAD_INPUT) == BadInput);
+static_assert(static_cast<int>(CSSFILTER_OUT_OF_MEMORY) == OutOfMemory);
+static_assert(static_cast<int>(CSSFILTER_OUTPUT_FAILED) == OutputFailed);
+static_assert(static_cast<int>(CSSFILTER_CONVERSION_FAILED) == ConversionFailed);
+static_assert(static_cast<int>(CSSFILTER_VERSION_TOO_NEW) == VersionTooNew);
+static_assert(static_cast<int>(CSSFILTER_BAD_STYLE_NAME) == BadStyleName);
 
 const char* statusWords(int code) {
   switch (code) {
