@@ -11,8 +11,9 @@
 //   or
 //     ruleStarted, selectorNamed...,
 //     [bodyStarted, then per declaration: declarationCut, then what became
-//      of it (unknownProperty, valueRefused, shorthandPartDropped,
-//      valueChanged, longhandKept, in the order they happen)],
+//      of it (unknownProperty, valueResolved, valueUnresolved, valueRefused,
+//      shorthandPartDropped, valueChanged, longhandKept, in the order they
+//      happen)],
 //     selectorAdded... (when the rule is kept), ruleEnded
 //
 // The import goes on to tell what becomes of the records
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/value_resolver.h"
 #include "css/vocabulary_ids.h"
 
 namespace cssfilter {
@@ -84,6 +86,11 @@ class ParseObserver {
   virtual void declarationCut(std::string_view name, std::string_view value,
                               std::size_t bodyBegin, std::size_t bodyEnd, bool bytesRemoved) {}
   virtual void unknownProperty() {}
+  // The resolving step gave longhand `id` the value `to` for `from`, its
+  // value as the declaration or the shorthand gave it.
+  virtual void valueResolved(PropertyId id, std::string_view from, std::string_view to) {}
+  // The resolving step dropped longhand `id`, whose value was `value`.
+  virtual void valueUnresolved(PropertyId id, std::string_view value, Unresolved why) {}
   // A longhand the value check refused.
   virtual void valueRefused(PropertyId id, std::string_view value) {}
   // A word of a shorthand that no part took, or a part list of the wrong size.

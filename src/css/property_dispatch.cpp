@@ -4,6 +4,7 @@
 #include "css/properties.h"
 #include "css/shorthands.h"
 #include "css/value_check.h"
+#include "css/value_resolver.h"
 #include "values/ascii.h"
 #include "values/color.h"
 
@@ -58,6 +59,19 @@ void addDeclaration(LonghandSink& list, std::string_view name, std::string_view 
 void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
   while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
     value.remove_suffix(1);
+  std::string resolved;
+  switch (const LonghandResolution resolution = resolveLonghand(id, value, resolved);
+          resolution.outcome) {
+    case LonghandResolution::Unchanged:
+      break;
+    case LonghandResolution::Resolved:
+      if (list.diagnostics != nullptr) list.diagnostics->valueResolved(id, value, resolved);
+      value = resolved;
+      break;
+    case LonghandResolution::Refused:
+      if (list.diagnostics != nullptr) list.diagnostics->valueUnresolved(id, value, resolution.why);
+      return;
+  }
   std::string probe(value);
   if (!isValidValue(id, probe)) {
     if (list.diagnostics != nullptr) list.diagnostics->valueRefused(id, value);
@@ -73,6 +87,21 @@ std::string_view withoutOuterQuotes(std::string_view value) {
   return value.substr(1, value.size() - 2);
 }
 
+std::size_t nextWordBreak(std::string_view text, std::size_t pos) {
+  int depth = 0;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ' ' && depth == 0) {
+      return pos;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string> splitValue(std::string_view value) {
   std::string text(value);
   if (!text.empty() && (text.front() == '"' || text.front() == '\'') &&
@@ -85,7 +114,7 @@ std::vector<std::string> splitValue(std::string_view value) {
   std::vector<std::string> words;
   std::size_t pos = 0;
   while (true) {
-    const std::size_t space = text.find(' ', pos);
+    const std::size_t space = nextWordBreak(text, pos);
     if (space == std::string::npos) break;
     words.emplace_back(text, pos, space - pos);
     pos = space + 1;
@@ -93,6 +122,12 @@ std::vector<std::string> splitValue(std::string_view value) {
     if (pos >= text.size()) break;
   }
   return words;
+}
+
+bool isColourWord(std::string& word) {
+  if (isColorValue(word)) return true;
+  const ValueId k = valueIdIgnoringCase(word);
+  return k == kw::Transparent || k == kw::Currentcolor;
 }
 
 bool isBorderStyle(std::string_view word) {

@@ -19,9 +19,9 @@ namespace cssfilter {
 // and "font-family" to their handlers, every other name to addDeclaration.
 void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value);
 
-// Removes trailing whitespace from `value`, checks it with isValidValue and,
-// when it passes, hands the trimmed value as written, without one pair of
-// outer quotes, to the sink.
+// Removes trailing whitespace from `value`, resolves it (resolveLonghand),
+// checks it with isValidValue and, when it passes, hands the trimmed value as
+// written or as resolved, without one pair of outer quotes, to the sink.
 void addDeclaration(LonghandSink& list, std::string_view name, std::string_view value);
 // The same with the property already looked up.
 void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value);
@@ -32,10 +32,20 @@ std::string_view withoutOuterQuotes(std::string_view value);
 
 // The words of a value.  One pair of outer quotes (either kind, not
 // necessarily matching) is removed first.  Only the space character
-// separates words; after it every further whitespace byte is skipped.  The
-// list always has at least one word: an empty text gives one empty word, and
-// a text that begins with a space gives an empty first word.
+// separates words, and not inside parentheses (a function such as
+// "rgb(0, 0, 0)" is one word); after it every further whitespace byte is
+// skipped.  The list always has at least one word: an empty text gives one
+// empty word, and a text that begins with a space gives an empty first word.
 std::vector<std::string> splitValue(std::string_view value);
+
+// The position of the first space at or after `pos` that is not inside
+// parentheses (an unclosed "(" runs to the end), or npos.
+std::size_t nextWordBreak(std::string_view text, std::size_t pos);
+
+// Whether a word of a shorthand is its colour: what isColorValue takes (and
+// the word as it leaves it), or "transparent" or "currentColor" in any case,
+// which the resolving step judges.
+bool isColourWord(std::string& word);
 
 // "none" ... "outset" in any letter case.
 bool isBorderStyle(std::string_view word);

@@ -10,7 +10,7 @@ using PropertyId = std::int16_t;  // 0: not a known property
 using ValueId = int;              // 0: not a keyword
 
 inline constexpr int kPropertyCount = 102;
-inline constexpr int kKeywordCount = 173;
+inline constexpr int kKeywordCount = 180;
 
 namespace prop {
 inline constexpr PropertyId BackgroundAttachment = 1;  // background-attachment
@@ -291,6 +291,13 @@ inline constexpr ValueId Underline = 170;  // underline
 inline constexpr ValueId Wider = 171;  // wider
 inline constexpr ValueId XNormal = 172;  // -x-normal
 inline constexpr ValueId XAroundFloats = 173;  // -x-around-floats
+inline constexpr ValueId Currentcolor = 174;  // currentcolor
+inline constexpr ValueId InlineBlock = 175;  // inline-block
+inline constexpr ValueId InlineFlex = 176;  // inline-flex
+inline constexpr ValueId InlineGrid = 177;  // inline-grid
+inline constexpr ValueId Flex = 178;  // flex
+inline constexpr ValueId Grid = 179;  // grid
+inline constexpr ValueId FlowRoot = 180;  // flow-root
 }  // namespace kw
 
 }  // namespace cssfilter

@@ -141,15 +141,22 @@ void convertDecoration(RecordWriter& writer) {
   }
 }
 
-void convertColor(RecordWriter& writer, PropertyId id, Field field) {
+void convertColor(RecordWriter& writer, PropertyId id, Field field, std::uint32_t none = 0) {
   const std::string value = valueOf(writer, id);
   if (value.empty()) return;
-  const ColorNumber color = parseColor(value.c_str());
-  if (color == kNotAColor) return;
+  ColorReading reading;
+  // "transparent" reaches here only where the field has a value for no
+  // colour: a background that overrides an earlier one with none.
+  if (none != 0 && valueIdIgnoringCase(value) == kw::Transparent) {
+    reading.color = static_cast<ColorNumber>(none);
+  } else {
+    reading = readColor(value);
+    if (reading.color == kNotAColor) return;
+  }
   const host::FieldRow& row = host::fieldRow(field);
-  storeU32(writer.fixedPart(), row.offset, static_cast<std::uint32_t>(color));
+  storeU32(writer.fixedPart(), row.offset, static_cast<std::uint32_t>(reading.color));
   writer.setCharFlags(row.flag);
-  writer.note(field, {id});
+  writer.note(field, {id}, reading.clamped ? ValueChange::Clamped : ValueChange::None);
 }
 
 }  // namespace
@@ -189,7 +196,7 @@ void convertCharacterFormat(RecordWriter& writer) {
   convertItalic(writer);
   convertDecoration(writer);
   convertColor(writer, prop::Color, Field::TextColor);
-  convertColor(writer, prop::BackgroundColor, Field::BackColor);
+  convertColor(writer, prop::BackgroundColor, Field::BackColor, host::kNoBackColor);
 }
 
 }  // namespace cssfilter

@@ -31,8 +31,18 @@ DisplayClass classify(const RecordWriter& writer) {
     case 0:
       if (hasBoxProperties(writer)) return {display::TableCell, kParagraphStyle, true, true};
       return {0, kParagraphStyle, false, true};
-    case kw::Inline: return {display::Inline, kCharacterStyle, false, true};
-    case kw::Block: return {display::Block, kParagraphStyle, false, true};
+    // The outer display type decides: inline-level boxes are character
+    // styles, block-level ones (flex and grid containers too) paragraphs.
+    case kw::Inline:
+    case kw::InlineBlock:
+    case kw::InlineFlex:
+    case kw::InlineGrid:
+      return {display::Inline, kCharacterStyle, false, true};
+    case kw::Block:
+    case kw::Flex:
+    case kw::Grid:
+    case kw::FlowRoot:
+      return {display::Block, kParagraphStyle, false, true};
     case kw::ListItem: return {display::ListItem, kParagraphStyle, false, true};
     case kw::Table: return {display::Table, kParagraphStyle, true, true};
     case kw::InlineTable: return {display::InlineTable, kParagraphStyle, true, true};

@@ -1,8 +1,11 @@
 // Colour table, system colours and colour text -> COLORREF number.
 #include "values/color.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "platform/win32.h"
@@ -262,68 +265,211 @@ ColorNumber hexColor(const std::string& sevenChars) {
   return static_cast<ColorNumber>(red + green * 256u + blue * 65536u);
 }
 
-// The three components of "rgb(" text, from just after the parenthesis.
+// One number of a colour function: digits, an optional fraction and an
+// optional "%" (a hue may carry an angle unit instead).
 //
-// Overlong components: the integer digits accumulate in 32 bits and saturate
-// at UINT32_MAX (an enormous component simply clamps to 255), and fraction
-// digits after the seventh are ignored, so the divisor never exceeds 10^9 and
-// always fits.  The scaling is done in 64 bits, so component * 255 cannot
-// wrap.  Every input therefore ends with a colour number or -1.
-ColorNumber rgbColor(const std::string& text, std::size_t pos) {
-  constexpr int kMaxFractionDigits = 7;
-  const std::size_t n = text.size();
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  auto accumulate = [](std::uint32_t value, unsigned char digit) {
-    std::uint64_t next = std::uint64_t{value} * 10u + (digit - '0');
-    return next > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(next);
-  };
-
+// Overlong numbers: the digits accumulate in 32 bits and saturate at
+// UINT32_MAX (an enormous component simply clamps), and fraction digits after
+// the seventh are ignored, so the scale never exceeds 10^7 and always fits.
+// The scaling is done in 64 bits, so value * 255 cannot wrap.
+struct FunctionNumber {
+  std::uint32_t value = 0;  // every digit read, the fraction's included
+  std::uint32_t scale = 1;  // 10 per fraction digit read
   bool percent = false;
-  std::uint32_t component[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k) {
-    std::uint32_t divisor = 100;
-    std::uint32_t value = 0;
-    while (pos < n && isSpaceC(at(pos))) ++pos;
-    if (pos >= n || !isDigitC(at(pos))) return kNotAColor;
-    while (pos < n && isDigitC(at(pos))) value = accumulate(value, at(pos++));
-    if (pos >= n) return kNotAColor;
+  bool negative = false;
+};
 
-    if (text[pos] == '.') {
-      if (k == 0) {
-        percent = true;
-      } else if (!percent) {
-        return kNotAColor;
-      }
-      ++pos;
-      if (pos >= n || !isDigitC(at(pos))) return kNotAColor;
-      for (int digits = 0; pos < n && isDigitC(at(pos)); ++pos, ++digits) {
+class FunctionReader {
+ public:
+  FunctionReader(std::string_view text, std::size_t pos) : text_(text), pos_(pos) {}
+
+  bool atEnd() const { return pos_ >= text_.size(); }
+  void skipSpaces() {
+    while (!atEnd() && isSpaceC(at(pos_))) ++pos_;
+  }
+  // Skips spaces; true (and past it) when the next byte is `c`.
+  bool take(char c) {
+    skipSpaces();
+    if (atEnd() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool nextIsDigit() const { return !atEnd() && isDigitC(at(pos_)); }
+
+  // A number after optional spaces: a digit first (or a point before one
+  // when `leadingPoint`), "." only before a digit.  False when there is none,
+  // or when the text ends right after its digits.
+  bool number(FunctionNumber& out, bool leadingPoint = false, bool sign = false) {
+    skipSpaces();
+    out = FunctionNumber{};
+    if (sign && !atEnd() && (text_[pos_] == '-' || text_[pos_] == '+')) {
+      out.negative = text_[pos_] == '-';
+      ++pos_;
+    }
+    const bool point = leadingPoint && !atEnd() && text_[pos_] == '.';
+    if (!point && !nextIsDigit()) return false;
+    while (nextIsDigit()) out.value = accumulate(out.value, at(pos_++));
+    if (atEnd()) return false;
+    if (text_[pos_] == '.') {
+      ++pos_;
+      if (!nextIsDigit()) return false;
+      for (int digits = 0; nextIsDigit(); ++pos_, ++digits) {
         if (digits < kMaxFractionDigits) {
-          value = accumulate(value, at(pos));
-          divisor *= 10;
+          out.value = accumulate(out.value, at(pos_));
+          out.scale *= 10;
         }
       }
-      if (pos >= n) return kNotAColor;
+      if (atEnd()) return false;
     }
-    if (text[pos] == '%') {
-      if (k == 0) {
-        percent = true;
-      } else if (!percent) {
-        return kNotAColor;
-      }
-      ++pos;
+    if (text_[pos_] == '%') {
+      out.percent = true;
+      ++pos_;
     }
-    if (percent) {
-      value = static_cast<std::uint32_t>(
-          (std::uint64_t{value} * 255u + divisor / 2) / divisor);
-    }
-    component[k] = value > 255 ? 255 : value;
-
-    if (k == 2) break;  // the rest of the text is not examined
-    while (pos < n && isSpaceC(at(pos))) ++pos;
-    if (pos >= n || text[pos] != ',') return kNotAColor;
-    ++pos;
+    return true;
   }
-  return static_cast<ColorNumber>(component[0] + component[1] * 256u + component[2] * 65536u);
+  // The letters right after a number (an angle unit), lowered.
+  std::string unit() {
+    std::string letters;
+    while (!atEnd() && ((at(pos_) | 0x20) >= 'a' && (at(pos_) | 0x20) <= 'z')) {
+      letters.push_back(static_cast<char>(at(pos_++) | 0x20));
+    }
+    return letters;
+  }
+
+ private:
+  static constexpr int kMaxFractionDigits = 7;
+  static std::uint32_t accumulate(std::uint32_t value, unsigned char digit) {
+    const std::uint64_t next = std::uint64_t{value} * 10u + (digit - '0');
+    return next > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(next);
+  }
+  unsigned char at(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
+
+  std::string_view text_;
+  std::size_t pos_;
+};
+
+// 0-255 from a component: a percentage of 255, or the number itself,
+// rounded half up either way.  `clamped` is set when it lay above 255.
+std::uint32_t channel(const FunctionNumber& n, bool percent, bool& clamped) {
+  std::uint64_t value;
+  if (percent) {
+    const std::uint64_t divisor = std::uint64_t{100} * n.scale;
+    value = (std::uint64_t{n.value} * 255u + divisor / 2) / divisor;
+  } else {
+    value = (std::uint64_t{n.value} + n.scale / 2) / n.scale;
+  }
+  if (value > 255) {
+    clamped = true;
+    return 255;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+double fraction(const FunctionNumber& n) {
+  const double value = static_cast<double>(n.value) / n.scale;
+  return n.negative ? -value : value;
+}
+
+// An alpha after "," or "/": a number (".5" too) or a percentage, kept
+// within 0 to 1; `alpha` stays as it was when there is none.
+void readAlpha(FunctionReader& reader, double& alpha) {
+  FunctionNumber n;
+  if (reader.number(n, true)) alpha = std::clamp(fraction(n) / (n.percent ? 100 : 1), 0.0, 1.0);
+}
+
+ColorNumber fromChannels(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return static_cast<ColorNumber>(red + green * 256u + blue * 65536u);
+}
+
+// The components of "rgb(" or "rgba(" text, from just after the parenthesis.
+//
+// With commas, the first component decides whether all three are
+// percentages: later ones are scaled as percentages with or without their
+// own "%", and a "%" on a later one is refused when the first had none.
+// Separated by spaces, each component is a number or a percentage of its
+// own, and an alpha follows a "/".  Numbers with a fraction are rounded.
+// After the components the rest of the text is not examined (an alpha that
+// cannot be read is no alpha), but the text must not end right after the
+// digits of the last number.
+ColorReading rgbColor(std::string_view text, std::size_t pos) {
+  FunctionReader reader(text, pos);
+  ColorReading result;
+  FunctionNumber n[3];
+  if (!reader.number(n[0])) return result;
+  const bool commas = reader.take(',');
+  if (!commas && !reader.nextIsDigit()) return result;
+  for (int k = 1; k < 3; ++k) {
+    if (k == 2 && commas && !reader.take(',')) return result;
+    if (!reader.number(n[k])) return result;
+    if (commas && n[k].percent && !n[0].percent) return result;
+  }
+  std::uint32_t channels[3];
+  for (int k = 0; k < 3; ++k) {
+    channels[k] = channel(n[k], commas ? n[0].percent : n[k].percent, result.clamped);
+  }
+  if (reader.take(commas ? ',' : '/')) readAlpha(reader, result.alpha);
+  result.color = fromChannels(channels[0], channels[1], channels[2]);
+  return result;
+}
+
+// The components of "hsl(" or "hsla(" text: a hue (degrees, or an angle
+// unit), saturation and lightness in per cent, with commas or spaces as in
+// rgbColor.
+ColorReading hslColor(std::string_view text, std::size_t pos) {
+  FunctionReader reader(text, pos);
+  ColorReading result;
+  FunctionNumber hueNumber;
+  if (!reader.number(hueNumber, true, true) || hueNumber.percent) return result;
+  double hue = fraction(hueNumber);
+  const std::string unit = reader.unit();
+  if (unit == "rad") {
+    hue = hue * 180 / 3.14159265358979323846;
+  } else if (unit == "grad") {
+    hue = hue * 0.9;
+  } else if (unit == "turn") {
+    hue = hue * 360;
+  } else if (!unit.empty() && unit != "deg") {
+    return result;
+  }
+  const bool commas = reader.take(',');
+  FunctionNumber s;
+  FunctionNumber l;
+  if (!reader.number(s, true)) return result;
+  if (commas && !reader.take(',')) return result;
+  if (!reader.number(l, true)) return result;
+  if (commas && (!s.percent || !l.percent)) return result;
+  if (reader.take(commas ? ',' : '/')) readAlpha(reader, result.alpha);
+
+  auto percentOf = [&](const FunctionNumber& n) {
+    const double value = fraction(n) / 100;
+    if (value > 1) result.clamped = true;
+    return std::clamp(value, 0.0, 1.0);
+  };
+  const double saturation = percentOf(s);
+  const double lightness = percentOf(l);
+  if (!std::isfinite(hue)) hue = 0;
+  hue = std::fmod(hue, 360.0);
+  if (hue < 0) hue += 360;
+  // The usual conversion through the chroma of the colour.
+  const double chroma = (1 - std::fabs(2 * lightness - 1)) * saturation;
+  const double sector = hue / 60;
+  const double x = chroma * (1 - std::fabs(std::fmod(sector, 2.0) - 1));
+  double rgb[3] = {0, 0, 0};
+  switch (static_cast<int>(sector)) {
+    case 0: rgb[0] = chroma; rgb[1] = x; break;
+    case 1: rgb[0] = x; rgb[1] = chroma; break;
+    case 2: rgb[1] = chroma; rgb[2] = x; break;
+    case 3: rgb[1] = x; rgb[2] = chroma; break;
+    case 4: rgb[0] = x; rgb[2] = chroma; break;
+    default: rgb[0] = chroma; rgb[2] = x; break;
+  }
+  const double base = lightness - chroma / 2;
+  std::uint32_t channels[3];
+  for (int k = 0; k < 3; ++k) {
+    channels[k] = static_cast<std::uint32_t>(std::lround(std::clamp((rgb[k] + base) * 255, 0.0, 255.0)));
+  }
+  result.color = fromChannels(channels[0], channels[1], channels[2]);
+  return result;
 }
 
 }  // namespace
@@ -355,9 +501,13 @@ void trimRight(std::string& text) {
 bool isColorValue(std::string& word) {
   trimRight(word);
   if (word.size() < 3) return false;
-  // "rgb" in any letter case, as a function name is in CSS; the word is
+  // "rgb" in any letter case, as a function name is in CSS, whatever
+  // follows; an "hsl" function only when it reads as a colour.  The word is
   // lowered like a colour name, which is how the mapping reads it.
-  if ((word[0] | 0x20) == 'r' && (word[1] | 0x20) == 'g' && (word[2] | 0x20) == 'b') {
+  const auto startsWith = [&](const char* name) {
+    return (word[0] | 0x20) == name[0] && (word[1] | 0x20) == name[1] && (word[2] | 0x20) == name[2];
+  };
+  if (startsWith("rgb") || (startsWith("hsl") && readColor(word).color != kNotAColor)) {
     lowerAscii(word);
     return true;
   }
@@ -372,28 +522,51 @@ bool isColorValue(std::string& word) {
   return colorTable().count(word) != 0;
 }
 
-ColorNumber parseColor(const char* text) {
-  if (text == nullptr) return kNotAColor;
+ColorReading readColor(std::string_view text) {
   std::string copy(text);
   trimRight(copy);
   const std::size_t n = copy.size();
+  ColorReading result;
 
   if (n > 0 && copy[0] == '#') {
-    if (n == 7) return hexColor(copy);
-    if (n == 4) {
+    if (n == 7) {
+      result.color = hexColor(copy);
+    } else if (n == 4) {
       std::string doubled = "#";
       for (std::size_t i = 1; i < 4; ++i) doubled.append(2, copy[i]);
-      return hexColor(doubled);
+      result.color = hexColor(doubled);
     }
-    return kNotAColor;
+    return result;
   }
 
   lowerAscii(copy);
   const auto& table = colorTable();
-  if (auto entry = table.find(copy); entry != table.end()) return parseColor(entry->second.c_str());
+  if (auto entry = table.find(copy); entry != table.end()) {
+    result.color = hexColor(entry->second);
+    return result;
+  }
+  for (const std::string_view function : {"rgb(", "rgba("}) {
+    if (copy.compare(0, function.size(), function) == 0) return rgbColor(copy, function.size());
+  }
+  for (const std::string_view function : {"hsl(", "hsla("}) {
+    if (copy.compare(0, function.size(), function) == 0) return hslColor(copy, function.size());
+  }
+  return result;
+}
 
-  if (n < 4 || copy.compare(0, 4, "rgb(") != 0) return kNotAColor;
-  return rgbColor(copy, 4);
+ColorNumber parseColor(const char* text) {
+  return text == nullptr ? kNotAColor : readColor(text).color;
+}
+
+bool isColorFunction(std::string_view word) {
+  for (const std::string_view name : {"rgb(", "rgba(", "hsl(", "hsla("}) {
+    if (word.size() >= name.size() &&
+        std::equal(name.begin(), name.end(), word.begin(),
+                   [](char a, char b) { return a == (b | 0x20); })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace cssfilter

@@ -173,7 +173,8 @@ TEST(ParserShorthand, TextDecorationListStyleAndBackground) {
 
       {"background:#fff url(x.png) no-repeat", "background-color:#fff"},
       {"background:Red", "background-color:red"},
-      {"background:transparent", ""},
+      {"background:transparent", "background-color:transparent"},
+      {"background:rgba(0, 0, 0, 0.5) url(x.png)", "background-color:rgba(0, 0, 0, 0.5)"},
       {"background:red blue", "background-color:red;background-color:blue"},
   });
 

@@ -78,8 +78,12 @@ struct AcceptanceRow {
 TEST(ParserValues, EachLonghandKeepsItsOwnValues) {
   const AcceptanceRow rows[] = {
       {{1}, {"fixed", "scroll", "SCROLL"}, {"inherit", "auto", "local"}},
-      {{2, 8, 9, 10, 11, 24, 76}, {"red", "Red", "#abc", "#A0B0C0", "rgb(1,2,3)", "window"},
-       {"transparent", "inherit", "12px", "#abcd", "re"}},
+      {{2, 8, 9, 10, 11, 24, 76},
+       {"red", "Red", "#abc", "#A0B0C0", "rgb(1,2,3)", "RGBA(1 2 3 / 50%)", "hsl(0, 0%, 0%)", "window"},
+       {"inherit", "12px", "#abcd", "re", "currentcolor"}},
+      // Only a background can be none.
+      {{2}, {"transparent", "Transparent"}, {}},
+      {{8, 9, 10, 11, 24, 76}, {}, {"transparent"}},
       {{3, 4, 5, 23, 25, 26, 27, 28}, {}, {"none", "url(x)", "auto", "repeat", "inherit", ""}},
       {{6}, {"collapse", "separate"}, {"none", "inherit"}},
       {{7}, {"2px", "1.5em"}, {"2", "auto"}},
@@ -94,8 +98,9 @@ TEST(ParserValues, EachLonghandKeepsItsOwnValues) {
       {{30},
        {"none", "inline", "block", "list-item", "run-in", "table", "inline-table", "table-row-group",
         "table-header-group", "table-footer-group", "table-row", "table-column-group", "table-column",
-        "table-cell", "table-caption", "BLOCK"},
-       {"compact", "marker", "inherit", "flex"}},
+        "table-cell", "table-caption", "inline-block", "inline-flex", "inline-grid", "flex", "grid",
+        "flow-root", "BLOCK"},
+       {"compact", "marker", "inherit", "contents"}},
       {{31}, {"show", "hide"}, {"none"}},
       {{32}, {"none", "left", "right"}, {"both", "center"}},
       {{33}, {"Arial", "inherit", "", "!"}, {}},

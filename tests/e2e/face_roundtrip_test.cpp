@@ -11,22 +11,13 @@
 #include "cssfilter/host_memory.h"
 #include "support/document_builder.h"
 #include "support/export_run.h"
+#include "support/import_run.h"
 #include "support/style_block_reader.h"
 
 namespace cssfilter::testing {
 namespace {
 
-// Imports CSS text; an empty view with a failure when the import fails.
-StyleBlockView importText(const std::string& css) {
-  HGLOBAL block = nullptr;
-  const std::int16_t status = QM_Import(nullptr, nullptr, css.c_str(), &block, nullptr, nullptr);
-  EXPECT_EQ(0, status) << css;
-  if (status != 0) return {};
-  StyleBlockView view = readStyleBlock(block);
-  GlobalFree(block);
-  for (const std::string& problem : view.problems) ADD_FAILURE() << problem;
-  return view;
-}
+StyleBlockView importText(const std::string& css) { return importStyleText(css); }
 
 // Character styles: a bold one before the face and an italic one after it,
 // whose records show any declaration a face injects or a comment swallows.

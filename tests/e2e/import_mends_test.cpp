@@ -14,42 +14,13 @@
 #include "support/corpus.h"
 #include "support/document_builder.h"
 #include "support/host_file.h"
+#include "support/import_run.h"
 #include "support/style_block_reader.h"
 
 namespace cssfilter::testing {
 namespace {
 
-StyleBlockView importText(const void* text) {
-  HGLOBAL handle = nullptr;
-  const int status = QM_Import(nullptr, nullptr, text, &handle, nullptr, nullptr);
-  EXPECT_EQ(0, status);
-  if (status != 0) return {};
-  StyleBlockView view = readStyleBlock(handle);
-  GlobalFree(handle);
-  for (const std::string& problem : view.problems) ADD_FAILURE() << problem;
-  return view;
-}
-
-// Every record as "name {dump}", separated by spaces.
-std::string blockDump(const StyleBlockView& view) {
-  std::string out;
-  for (const StyleRecordView& record : view.records) {
-    if (!out.empty()) out += ' ';
-    out += record.asciiName() + " {" + dumpRecord(record) + "}";
-  }
-  return out;
-}
-
-struct Case {
-  const char* css;
-  const char* records;
-};
-
-void expectRecords(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.records, blockDump(importText(c.css))) << c.css;
-  }
-}
+StyleBlockView importText(const void* text) { return importStyleText(text); }
 
 // Most converted records carry two-line widow control and field 214: the
 // dumps end in "pflags=0x20 f214=1 ... B=0x101000".

@@ -57,14 +57,17 @@ TEST(ParseColor, NamesHexAndRgbForms) {
       {"rgb()", -1},
       {"rgb(", -1},
       {"rgb", -1},
-      // Percentages: the first component decides the mode.
+      // Percentages: with commas the first component decides the mode.
       {"rgb(100%,0%,0%)", 255},
       {"rgb(50%,50%,50%)", rgb(128, 128, 128)},
       {"rgb(10%,20,30)", rgb(26, 51, 77)},
-      {"rgb(12.5,0,0)", rgb(32, 0, 0)},
       {"rgb(12.5%, 50.25%, 200%)", rgb(32, 128, 255)},
       {"rgb(10,20%,30)", -1},
-      {"rgb(10,20.5,30)", -1},
+      // A fraction is a number, rounded half up, not a percentage.
+      {"rgb(12.5,0,0)", rgb(13, 0, 0)},
+      {"rgb(10,20.5,30)", rgb(10, 21, 30)},
+      {"rgb(19.78, 104.06, 159.96)", rgb(20, 104, 160)},
+      {"rgb(0.49,0,0)", 0},
       {"rgb(10.%,0,0)", -1},
       {"rgb(10.5", -1},
   };
@@ -72,6 +75,63 @@ TEST(ParseColor, NamesHexAndRgbForms) {
     EXPECT_EQ(parseColor(c.text), c.expected) << c.text;
   }
   EXPECT_EQ(parseColor(nullptr), -1);
+}
+
+// The colour functions of today's CSS: rgba(), spaces instead of commas, an
+// alpha after "," or "/", and hsl()/hsla().
+TEST(ReadColor, FunctionsWithAlphaAndSpaces) {
+  struct Case {
+    const char* text;
+    ColorNumber color;
+    double alpha;
+    bool clamped;
+  };
+  const Case cases[] = {
+      {"rgba(255, 0, 0, 0.5)", 255, 0.5, false},
+      {"rgba(255,0,0,.25)", 255, 0.25, false},
+      {"rgba(255,0,0,40%)", 255, 0.4, false},
+      {"rgba(255,0,0)", 255, 1, false},
+      {"rgb(255,0,0,0)", 255, 0, false},
+      {"RGBA(0 128 255)", rgb(0, 128, 255), 1, false},
+      {"rgb(0 128 255 / 0)", rgb(0, 128, 255), 0, false},
+      {"rgb(0 50% 100% / 10%)", rgb(0, 128, 255), 0.1, false},
+      {"rgb(0 0 0/.5)", 0, 0.5, false},
+      {"rgba(0,0,0,2)", 0, 1, false},
+      // An alpha that cannot be read is no alpha; the rest is not examined.
+      {"rgba(1,2,3,x)", rgb(1, 2, 3), 1, false},
+      // Separators may not be mixed; the components must all be there.
+      {"rgb(1 2,3)", -1, 1, false},
+      {"rgb(1,2 3)", -1, 1, false},
+      {"rgb(1 2)", -1, 1, false},
+      {"rgb(1 2 3", -1, 1, false},
+      {"rgb(300 0 0)", 255, 1, true},
+      {"rgb(300,0,0)", 255, 1, true},
+      {"rgb(100%,0%,0%)", 255, 1, false},
+      {"rgb(101%,0%,0%)", 255, 1, true},
+      // hsl(): hue in degrees or an angle unit, saturation and lightness in
+      // per cent.
+      {"hsl(0, 100%, 50%)", 255, 1, false},
+      {"hsl(120, 100%, 25%)", rgb(0, 128, 0), 1, false},
+      {"hsl(240deg 100% 50%)", rgb(0, 0, 255), 1, false},
+      {"hsl(0.5turn 100% 50% / 0.5)", rgb(0, 255, 255), 0.5, false},
+      {"hsla(-120, 100%, 50%, 0)", rgb(0, 0, 255), 0, false},
+      {"hsl(210 20% 98%)", rgb(0xf9, 0xfa, 0xfb), 1, false},
+      {"HSL(3.14159265rad 100% 50%)", rgb(0, 255, 255), 1, false},
+      {"hsl(0 0% 150%)", rgb(255, 255, 255), 1, true},
+      {"hsl(0, 100, 50)", -1, 1, false},
+      {"hsl(0 100%)", -1, 1, false},
+      {"hsl(1x 100% 50%)", -1, 1, false},
+      {"hsl(50%, 100%, 50%)", -1, 1, false},
+      // Names and hexadecimal forms have no alpha.
+      {"Red", 255, 1, false},
+      {"#00f", rgb(0, 0, 255), 1, false},
+  };
+  for (const Case& c : cases) {
+    const ColorReading reading = readColor(c.text);
+    EXPECT_EQ(reading.color, c.color) << c.text;
+    EXPECT_NEAR(reading.alpha, c.alpha, 1e-9) << c.text;
+    EXPECT_EQ(reading.clamped, c.clamped) << c.text;
+  }
 }
 
 TEST(ParseColor, DoesNotChangeTheText) {
@@ -91,7 +151,7 @@ TEST(ParseColor, OverlongRgbComponents) {
       {"rgb(16843010%,0,0)", 255},  // component * 255 exceeds 32 bits
       {"rgb(100.0000000%,0,0)", 255},
       {"rgb(50.000000000000000000000000000000000001%,0,0)", 128},
-      {"rgb(12.50000000000000000000000000000000000000000,0,0)", 32},
+      {"rgb(12.50000000000000000000000000000000000000000,0,0)", 13},
       {"rgb(0.0000000000000000000000000000000000000000009%,0,0)", 0},
   };
   for (const ColorCase& c : cases) {
@@ -145,6 +205,9 @@ TEST(IsColorValue, ClassifiesAndNormalisesWords) {
       {"rgb(1,2,3)", true, "rgb(1,2,3)"},
       {"RGB(1,2,3)", true, "rgb(1,2,3)"},
       {"Rgb(1,2,3)", true, "rgb(1,2,3)"},
+      {"HSLA(1 2% 3%)", true, "hsla(1 2% 3%)"},
+      {"hsl(var(--h), 50%, 50%)", false, "hsl(var(--h), 50%, 50%)"},
+      {"hslx", false, "hslx"},
       {"#abc", true, "#abc"},
       {"#ABCDEF  ", true, "#ABCDEF"},
       {"#abcd", false, "#abcd"},

@@ -54,7 +54,7 @@ void border(LonghandSink& list, std::string_view value) {
       widths.push_back(std::move(word));
     } else if (isBorderStyle(word)) {
       styles.push_back(std::move(word));
-    } else if (std::string colour = word; isColorValue(colour)) {
+    } else if (std::string colour = word; isColourWord(colour)) {
       colors.push_back(std::move(colour));  // trimmed, a name lowered
     } else if (const int px = borderWidthPixels(word); px != 0) {
       widths.push_back(pixels(px));
@@ -75,7 +75,7 @@ void borderSide(LonghandSink& list, std::string_view value, Side side) {
       addDeclaration(list, sideOf(kWidths, side), pixels(px));
     } else if (isBorderStyle(word)) {
       addDeclaration(list, sideOf(kStyles, side), std::move(word));
-    } else if (std::string colour = word; isColorValue(colour)) {
+    } else if (std::string colour = word; isColourWord(colour)) {
       addDeclaration(list, sideOf(kColors, side), std::move(colour));
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);

@@ -11,9 +11,22 @@
 
 namespace cssfilter::shorthand {
 
-// Only a quote at the very first position opens a quoted name; a quote after
-// leading spaces stays in the name (addDeclaration strips the outer pair).
-void fontFamily(LonghandSink& list, std::string_view value) {
+namespace {
+
+// Whether `name` is a generic family keyword in any letter case.
+bool isGenericFamily(std::string_view name) {
+  return genericFontFor(ascii::lowered(name)) != nullptr;
+}
+
+// Keeps the first family of `value`.  Only a quote at the very first
+// position opens a quoted name (`quoted`: the caller took such quotes off
+// already); a quote after leading spaces stays in the name (addDeclaration
+// strips the outer pair).  A quoted name is a name even when it spells a
+// generic family: it is kept with its first letter escaped, which the
+// mapping's generic test does not match and which decodes to the letter.  An
+// unquoted family that is a function ("env(...)", a "var(...)" that was not
+// resolved) names no face.
+void keepFirstFamily(LonghandSink& list, std::string_view value, bool quoted) {
   std::size_t start = 0;
   while (start < value.size() && value[start] == ' ') ++start;
   if (start == value.size()) return;
@@ -22,6 +35,7 @@ void fontFamily(LonghandSink& list, std::string_view value) {
   if (value[0] == '\'' || value[0] == '"') {
     terminator = value[0];
     start = 1;
+    quoted = true;
   }
   while (start < value.size() && value[start] == ' ') ++start;
   // An escaped terminator belongs to the name.
@@ -31,11 +45,26 @@ void fontFamily(LonghandSink& list, std::string_view value) {
   std::string name(value.substr(start, end - start));
   trimRight(name);
   if (name.empty()) return;
+  if (!quoted && findUnescaped(name, '(') != std::string_view::npos) {
+    if (list.diagnostics != nullptr) {
+      list.diagnostics->valueUnresolved(prop::FontFamily, name, Unresolved::FunctionFamily);
+    }
+    return;
+  }
   if (list.diagnostics != nullptr && findUnescaped(value, ',', end) != std::string_view::npos) {
     list.diagnostics->valueChanged(ValueChange::FirstFamilyKept);
   }
+  if (quoted && isGenericFamily(name)) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto first = static_cast<unsigned char>(name[0]);
+    name.replace(0, 1, {'\\', kHex[first >> 4], kHex[first & 15], ' '});
+  }
   addDeclaration(list, prop::FontFamily, std::move(name));
 }
+
+}  // namespace
+
+void fontFamily(LonghandSink& list, std::string_view value) { keepFirstFamily(list, value, false); }
 
 namespace {
 
@@ -62,7 +91,7 @@ void font(LonghandSink& list, std::string_view value) {
   bool familyFound = false;
   std::size_t pos = 0;
   while (true) {
-    const std::size_t space = text.find(' ', pos);
+    const std::size_t space = nextWordBreak(text, pos);
     if (space == std::string::npos) break;
     const std::string_view word = std::string_view(text).substr(pos, space - pos);
     std::string lower = ascii::lowered(word);
@@ -86,7 +115,8 @@ void font(LonghandSink& list, std::string_view value) {
       }
     } else if (!familyFound) {
       // Size keywords ("small", "large", ...) land here too.
-      fontFamily(list, familyCandidate(value, pos, word));
+      const bool quoted = !word.empty() && (word[0] == '\'' || word[0] == '"');
+      keepFirstFamily(list, familyCandidate(value, pos, word), quoted);
       familyFound = true;
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);

@@ -41,7 +41,7 @@ void listStyle(LonghandSink& list, std::string_view value) {
 
 void background(LonghandSink& list, std::string_view value) {
   for (std::string& word : splitValue(value)) {
-    if (isColorValue(word)) {
+    if (isColourWord(word)) {
       addDeclaration(list, prop::BackgroundColor, std::move(word));
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);
