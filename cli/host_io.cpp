@@ -16,7 +16,7 @@
 
 #include "cssfilter/cssfilter.h"
 #include "host/status.h"
-#include "platform/test_controls.h"
+#include "platform/posix/screen.h"
 #include "text_codec.h"
 
 namespace cssfilter_cli {
@@ -339,7 +339,6 @@ FilterDescription describeFilter() {
   return {info.size, info.lowestVersion, info.highestVersion, info.value12, info.value22};
 }
 
-void setScreenDpi(int dpi) { cssfilter_set_screen_dpi(dpi); }
-void failGlobalMemoryAfter(int n) { cssfilter_fail_global_memory_after(n); }
+void setScreenDpi(int dpi) { cssfilter::platform::setScreenDpi(dpi); }
 
 }  // namespace cssfilter_cli

@@ -119,8 +119,8 @@ struct FilterDescription {
 };
 FilterDescription describeFilter();
 
+// The screen resolution the export sees (pixel border widths); the tool
+// runs the filter in-process, on the platform layer's screen.
 void setScreenDpi(int dpi);
-// Test hook: global-memory calls fail after n more successes (-1: never).
-void failGlobalMemoryAfter(int n);
 
 }  // namespace cssfilter_cli

@@ -37,10 +37,6 @@
 #include "output_file.h"
 #include "text_codec.h"
 
-#ifndef CSSFILTER_VERSION
-#define CSSFILTER_VERSION "unknown"
-#endif
-
 namespace cssfilter_cli {
 namespace {
 
@@ -198,7 +194,6 @@ struct Options {
   int dpi = 96;
   unsigned jobs = 0;  // 0: one per core
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input, in bytes
-  int failMemoryAfter = -1;
   bool rawRecords = false;
   bool strict = false;
   bool summary = false;      // import, roundtrip: the report's summary on standard error
@@ -424,7 +419,7 @@ std::string outputPathIn(const std::string &dir, const std::string &input, Comma
 std::string infoText() {
   FilterDescription d = describeFilter();
   std::string text;
-  text += "cssfilter " CSSFILTER_VERSION "\n";
+  text += "cssfilter " CSSFILTER_VERSION_STRING "\n";
   text += "import: CSS text in Windows-1252, or UTF-16 with a byte-order mark (the tool hands\n"
           "  UTF-8 over as UTF-16); one host style record for each distinct selector\n";
   text += "export: host document blocks of versions " + std::to_string(d.lowestVersion) + " to " +
@@ -622,7 +617,7 @@ int main(int argc, char **argv) {
   CLI::App app{"Converts paragraph and character styles between CSS style sheets and the host's\n"
                "binary style blocks, through the cssfilter library.",
                "cssfilter"};
-  app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION, "Print the version and exit");
+  app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION_STRING, "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.require_subcommand(1);
   app.footer("\"-\" is standard input or output wherever a file is named.\n"
@@ -630,7 +625,6 @@ int main(int argc, char **argv) {
              "Run 'cssfilter COMMAND --help' for a command's options.");
   app.fallthrough();
   Options o;
-  app.add_option("--fail-memory-after", o.failMemoryAfter)->group("");  // test hook
 
   const std::vector<std::string> formats = {"table", "json"};
   std::string inputEncodingWord = "auto", outputEncodingWord = "utf-8", newlineWord = "keep";
@@ -791,7 +785,6 @@ int main(int argc, char **argv) {
   if (o.block == "-" && o.directory.empty() && (o.output.empty() || o.output == "-"))
     return usage("--block - and the command's output would both go to standard output; "
                  "send one of them to a file (--block FILE or -o FILE)");
-  if (o.failMemoryAfter >= 0) failGlobalMemoryAfter(o.failMemoryAfter);
   if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);
   try {
     return run(command, o);

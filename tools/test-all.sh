@@ -3,9 +3,13 @@
 #   1. native build and tests (library, CLI, end-to-end and unit tests);
 #   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #      end-to-end tests (concurrent conversions among them) under ThreadSanitizer;
-#   3. cssfilter.dll cross-built with mingw-w64, its exports checked, and the
-#      end-to-end tests run under Wine against it;
-#   4. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
+#   3. cssfilter.dll cross-built with mingw-w64 (without a warning), the
+#      end-to-end tests run under Wine against it, and its zip checked
+#      (exports, symbols, both import libraries, a program linked through
+#      each and run under Wine);
+#   4. the Debian packages made, installed with dpkg -i, built against and
+#      removed again; the API documentation built (Doxygen, without a warning);
+#   5. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
 #      CSSFILTER_FUZZ_SECONDS each (default 60), all at once
 #      (tools/fuzz-long.sh).
 # Missing Debian packages are installed (tools/setup.sh: as root, or through sudo).
@@ -13,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The build's packages (tools/setup.sh) and those of the other stages.
-bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64
+bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64 \
+  llvm unzip dpkg-dev file doxygen
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 
@@ -29,17 +34,21 @@ cmake --preset linux-tsan
 cmake --build --preset linux-tsan
 ctest --preset linux-tsan
 
-echo "== Windows DLL (mingw-w64) and end-to-end tests under Wine"
+echo "== Windows DLL (mingw-w64), end-to-end tests under Wine, the zip"
 cmake --preset windows
-cmake --build --preset windows
-exports=$(x86_64-w64-mingw32-objdump -p build/windows/bin/cssfilter.dll |
-          awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/\[/{print $NF} t&&!/\[/{t=0}' | sort | tr '\n' ' ')
-echo "cssfilter.dll exports: $exports"
-[ "$exports" = "GetFilterInfo QM_Export QM_Import " ] || { echo "unexpected DLL exports"; exit 1; }
-if x86_64-w64-mingw32-objdump -p build/windows/bin/cssfilter.dll | grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread)'; then
-  echo "cssfilter.dll must not depend on the compiler's runtime DLLs"; exit 1
+# The mingw build has no warnings; a new one fails the stage.
+cmake --build --preset windows 2>&1 | tee build/windows-build.log
+if grep -E 'warning:' build/windows-build.log; then
+  echo "the mingw build gave warnings"; exit 1
 fi
 ctest --preset windows
+
+echo "== Debian packages (dpkg -i) and the API documentation"
+cmake --preset linux-package
+cmake --build --preset linux-package
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux-package/CMakeCache.txt)
+bash tests/package/package_test.sh deb build/linux-package build/linux-package/package-test "$version" cc
+cmake --build --preset linux --target docs
 
 echo "== fuzzers"
 # Every target at once, each from its committed corpus (replayed first) for

@@ -52,7 +52,7 @@ class PieceText {
       }
       startCopy();
     }
-    scratch_.append(from, to);
+    scratch_.append(from, static_cast<std::size_t>(to - from));
   }
   // Adds a byte that is not taken from the input.
   void append(char c) {

@@ -51,17 +51,17 @@ std::int16_t importObserved(const void* cssText, void* result, ImportDiagnostics
 
 extern "C" {
 
-int16_t CSSFILTER_CALL QM_Import(void* reserved1, void* reserved2, const void* cssText, void* result,
+int16_t CSSFILTER_CALL QM_Import(void* reserved1, void* reserved2, const void* cssText, HGLOBAL* result,
                                  void* reserved5, void* reserved6) {
   return cssfilter::runConversion<cssfilter::ImportContext>(nullptr, &cssfilter::runImport,
-                                                            reserved1, reserved2, cssText, result,
+                                                            reserved1, reserved2, cssText, static_cast<void*>(result),
                                                             reserved5, reserved6);
 }
 
-int16_t CSSFILTER_CALL QM_Export(void* hostBlock, void* file, void* textResult, void* reserved,
+int16_t CSSFILTER_CALL QM_Export(HGLOBAL hostBlock, void* file, HGLOBAL* textResult, void* reserved,
                                  uint32_t* length) {
   return cssfilter::runConversion<cssfilter::ExportContext>(nullptr, &cssfilter::runExport, hostBlock, file,
-                                                            textResult, reserved,
+                                                            static_cast<void*>(textResult), reserved,
                                                             static_cast<void*>(length));
 }
 

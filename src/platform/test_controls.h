@@ -1,7 +1,8 @@
 /*
- * Controls for tests of libcssfilter.so (not installed: only the tests and the
- * cssfilter tool use them).  They exist only in the Linux build;
- * cssfilter.dll has no such exports.
+ * Controls for tests of the filter on Linux.  They exist only in the test
+ * builds of the library (libcssfilter-testing.so and the static archive
+ * cssfilter_static_testing), which are never installed: the shipped
+ * libcssfilter.so has none of them, and cssfilter.dll has no such exports.
  */
 #ifndef CSSFILTER_TEST_CONTROLS_H
 #define CSSFILTER_TEST_CONTROLS_H

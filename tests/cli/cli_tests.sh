@@ -1013,13 +1013,13 @@ case_error_style_list() {
   stderr_is 'cssfilter: base.json: style 1 ("b"): "basedOn" names no style of the list'
 }
 
-# Every status the filter can return, by name and number, naming the file.
+# Every status the filter can return, by name and number, naming the file
+# (out of memory, which needs the test build's memory failures, is checked
+# in-process: CliHostCalls in decoder_tests.cpp).
 case_error_filter_statuses() {
   printf '@media print { }\n' >atrule.css
   run 1 import atrule.css
   stderr_is "cssfilter: atrule.css: import failed: conversion failed (9): the sheet holds no rule the filter could read"
-  run 1 --fail-memory-after 0 import "$EX/report.css"
-  stderr_is "cssfilter: $EX/report.css: import failed: out of memory (3)"
   printf '{"version": 899, "styles": [{"name": "a"}]}' >old.json
   run 1 export old.json
   stderr_is "cssfilter: old.json: export failed: bad input (1)"

@@ -13,6 +13,7 @@
 #include "block_builder.h"
 #include "block_decoder.h"
 #include "host_io.h"
+#include "platform/test_controls.h"
 
 using namespace cssfilter_cli;
 
@@ -229,4 +230,21 @@ TEST(ImportText, EncodingIsRecognisedOnlyForWellFormedUtf8) {
   std::string marked = "\xEF\xBB\xBF.\xF0\x9F\x98\x80";
   Bytes text = importText(Bytes(marked.begin(), marked.end()));
   EXPECT_EQ(text, (Bytes{0xFF, 0xFE, '.', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}));
+}
+
+// A status other than 0 reaches the tool's message by name and number (the
+// tool prefixes the file).  Out of memory needs the test build's memory
+// failures, which the installed tool does not have, so it is checked here.
+TEST(CliHostCalls, FailedImportNamesItsStatus) {
+  struct Restore {
+    ~Restore() { cssfilter_fail_global_memory_after(-1); }
+  } restore;
+  cssfilter_fail_global_memory_after(0);
+  try {
+    smallStyleBlock();
+    FAIL() << "the import succeeded without memory";
+  } catch (const FilterFailure &failure) {
+    EXPECT_STREQ(failure.what(), "import failed: out of memory (3)");
+    EXPECT_EQ(failure.status, 3);
+  }
 }

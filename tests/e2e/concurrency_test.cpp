@@ -19,7 +19,8 @@ namespace {
 std::string sheet(int variant) {
   std::string css;
   for (int i = 0; i < 200; ++i) {
-    css += "h" + std::to_string(i % 6 + 1) + ".v" + std::to_string(variant) + "-" + std::to_string(i) +
+    css += 'h';
+    css += std::to_string(i % 6 + 1) + ".v" + std::to_string(variant) + "-" + std::to_string(i) +
            " { font: bold " + std::to_string(8 + i % 10) + "pt 'Times New Roman', serif; margin: " +
            std::to_string(i % 5) + "pt 2pt; border-left: 1pt solid red; color: rgb(10%, 20%, " +
            std::to_string(i % 100) + "%) }\n";

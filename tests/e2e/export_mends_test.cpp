@@ -292,8 +292,9 @@ TEST(BorderWidths, AreExactPointsAtAnyScreenResolution) {
     cssfilter_set_screen_dpi(dpi);
 #endif
     DocumentBuilder document;
+    auto styleName = [](int width) { return std::string("W").append(std::to_string(width)); };
     for (int width = 0; width <= 20; ++width) {
-      const std::string name = "W" + std::to_string(width);
+      const std::string name = styleName(width);
       document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 1)
                        .u16(164, 0x2F)
                        .u16(166, static_cast<std::uint16_t>(width)));
@@ -303,7 +304,7 @@ TEST(BorderWidths, AreExactPointsAtAnyScreenResolution) {
     for (int width = 0; width <= 20; ++width) {
       char points[16];
       std::snprintf(points, sizeof points, "%g", width / 20.0);
-      const std::string body = ruleBody(run.text, "W" + std::to_string(width));
+      const std::string body = ruleBody(run.text, styleName(width));
       EXPECT_NE(std::string::npos, body.find(std::string("\r\n\tborder-width: ") + points + "pt;"))
           << width << " twips at " << dpi << " ppi: " << body;
     }

@@ -219,7 +219,7 @@ TEST(ExportOutput, UnusableOutputArguments) {
   // Memory mode needs somewhere to put the handle.
   EXPECT_EQ(5, QM_Export(block, memoryMode(), nullptr, nullptr, &length));
   ReadOnlyPage page;
-  EXPECT_EQ(5, QM_Export(block, memoryMode(), page.address(), nullptr, &length));
+  EXPECT_EQ(5, QM_Export(block, memoryMode(), static_cast<HGLOBAL*>(page.address()), nullptr, &length));
   EXPECT_EQ(5u, length);
   // A file that cannot be cut.
   void* notAFile = reinterpret_cast<void*>(static_cast<std::intptr_t>(0x7FFF0));

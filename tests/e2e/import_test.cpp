@@ -169,7 +169,7 @@ TEST(ImportInput, FailuresLeaveTheResultHandleAlone) {
 
 TEST(ImportInput, UnusableResultPointerIsRefusedFirst) {
   ReadOnlyPage page;  // readable, not writable
-  EXPECT_EQ(9, QM_Import(nullptr, nullptr, "p { color: red }", page.address(), nullptr, nullptr));
+  EXPECT_EQ(9, QM_Import(nullptr, nullptr, "p { color: red }", static_cast<HGLOBAL*>(page.address()), nullptr, nullptr));
   EXPECT_EQ(9, QM_Import(nullptr, nullptr, "p { color: red }", nullptr, nullptr, nullptr));
   // Checked before the text is looked at.
   EXPECT_EQ(9, QM_Import(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));

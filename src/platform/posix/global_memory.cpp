@@ -1,6 +1,7 @@
 // Global memory blocks: GlobalAlloc, GlobalReAlloc, GlobalLock,
-// GlobalUnlock, GlobalSize, GlobalFree, and the failure injection that tests
-// drive through cssfilter_fail_global_memory_after.
+// GlobalUnlock, GlobalSize, GlobalFree, and, in the test build only
+// (CSSFILTER_TEST_CONTROLS), the failure injection that tests drive through
+// cssfilter_fail_global_memory_after.
 //
 // Every block is reached through a handle that is never an address: the
 // value carries a tag in its top 16 bits, which makes it a non-canonical
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include "cssfilter/host_memory.h"
-#include "platform/test_controls.h"
 #include "platform/large_pages.h"
 #include "platform/posix/global_memory.h"
 #include "platform/posix/win32_subset.h"
@@ -67,7 +67,9 @@ struct Table {
   std::vector<Slot> slots;
   std::vector<std::uint32_t> freeSlots;
   std::size_t live = 0;
+#if CSSFILTER_TEST_CONTROLS
   int failAfter = -1;  // successful calls left before injected failures; -1: never
+#endif
 
   // Null when the handle names no live block.
   Slot *find(HGLOBAL handle) {
@@ -96,10 +98,15 @@ struct Table {
   }
 
   // The injected failure, if one is due; otherwise the caller goes ahead.
+#if CSSFILTER_TEST_CONTROLS
   bool failureDue() const { return failAfter == 0; }
   void countSuccess() {
     if (failAfter > 0) --failAfter;
   }
+#else
+  static constexpr bool failureDue() { return false; }
+  static constexpr void countSuccess() {}
+#endif
 };
 
 // Never destroyed: hosts and static destructors may still free blocks while
@@ -126,6 +133,14 @@ std::size_t liveGlobalBlockCount() {
   std::lock_guard<std::mutex> guard(t.mutex);
   return t.live;
 }
+
+#if CSSFILTER_TEST_CONTROLS
+void failGlobalMemoryAfter(int n) {
+  Table &t = table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  t.failAfter = n < 0 ? -1 : n;
+}
+#endif
 
 }  // namespace cssfilter::platform
 
@@ -302,12 +317,6 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   --t.live;
   t.freeSlots.push_back(static_cast<std::uint32_t>(slot - t.slots.data()));  // capacity reserved
   return nullptr;
-}
-
-void cssfilter_fail_global_memory_after(int n) {
-  Table &t = table();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  t.failAfter = n < 0 ? -1 : n;
 }
 
 }  // extern "C"

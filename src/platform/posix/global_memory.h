@@ -8,4 +8,11 @@ namespace cssfilter::platform {
 // The number of global-memory blocks allocated and not yet freed.
 std::size_t liveGlobalBlockCount();
 
+#if CSSFILTER_TEST_CONTROLS
+// After n more successful GlobalAlloc / GlobalReAlloc / GlobalLock calls,
+// such calls fail until this is called again with -1.  Only in the test
+// build of the library.
+void failGlobalMemoryAfter(int n);
+#endif
+
 }  // namespace cssfilter::platform

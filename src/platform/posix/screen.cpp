@@ -1,9 +1,9 @@
 // The screen device context: GetDC(NULL), GetDeviceCaps, ReleaseDC, and the
-// test control that sets the resolution the screen reports.
+// resolution the screen reports (platform/posix/screen.h).
 
 #include <atomic>
 
-#include "platform/test_controls.h"
+#include "platform/posix/screen.h"
 #include "platform/posix/win32_subset.h"
 
 namespace {
@@ -32,7 +32,7 @@ HDC GetDC(HWND window) {
   return &screenDc;
 }
 
-// Both resolutions follow cssfilter_set_screen_dpi; other indexes this
+// Both resolutions follow setScreenDpi; other indexes this
 // screen does not describe, and every index of another device, give 0.
 int GetDeviceCaps(HDC dc, int index) {
   if (dc != &screenDc) return 0;
@@ -48,6 +48,10 @@ int GetDeviceCaps(HDC dc, int index) {
 
 int ReleaseDC(HWND window, HDC dc) { return dc == &screenDc ? 1 : 0; }
 
-void cssfilter_set_screen_dpi(int dpi) { screenDpi.store(dpi, std::memory_order_relaxed); }
-
 }  // extern "C"
+
+namespace cssfilter::platform {
+
+void setScreenDpi(int dpi) { screenDpi.store(dpi, std::memory_order_relaxed); }
+
+}  // namespace cssfilter::platform

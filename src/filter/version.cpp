@@ -1,0 +1,11 @@
+// The library's version, as the build's project version gave it to
+// cssfilter/version.h.
+#include "cssfilter/cssfilter.h"
+
+extern "C" {
+
+uint32_t CSSFILTER_CALL cssfilter_version(void) { return CSSFILTER_VERSION; }
+
+const char* CSSFILTER_CALL cssfilter_version_string(void) { return CSSFILTER_VERSION_STRING; }
+
+}  // extern "C"

@@ -1,0 +1,15 @@
+// The test controls of platform/test_controls.h, built only into the test
+// libraries (cssfilter_testing, cssfilter_static_testing), never into what
+// is installed.
+#include "platform/test_controls.h"
+
+#include "platform/posix/global_memory.h"
+#include "platform/posix/screen.h"
+
+extern "C" {
+
+void cssfilter_set_screen_dpi(int dpi) { cssfilter::platform::setScreenDpi(dpi); }
+
+void cssfilter_fail_global_memory_after(int n) { cssfilter::platform::failGlobalMemoryAfter(n); }
+
+}  // extern "C"

@@ -1,0 +1,13 @@
+/* A program that reaches for the library's test controls.  Against an
+   installed library it must not link: they exist only in the test build. */
+#include <cssfilter/cssfilter.h>
+
+void cssfilter_fail_global_memory_after(int n);
+void cssfilter_set_screen_dpi(int dpi);
+
+int main(void) {
+    cssfilter_fail_global_memory_after(0);
+    cssfilter_set_screen_dpi(144);
+    HGLOBAL styles = NULL;
+    return QM_Import(NULL, NULL, "p { color: red }", &styles, NULL, NULL);
+}
