@@ -91,7 +91,12 @@ else()
   function(cssfilter_export_list target map extra)
     set(CSSFILTER_EXTRA_EXPORTS "${extra}")
     configure_file(${PROJECT_SOURCE_DIR}/cmake/cssfilter.map.in ${map} @ONLY)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,-Bsymbolic -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,-Bsymbolic)
+    # Every symbol resolved at link time, not at load time; clang's
+    # sanitizer runtimes are linked into the programs only.
+    if(NOT CSSFILTER_SANITIZE AND NOT CSSFILTER_SANITIZE_THREAD AND NOT CSSFILTER_BUILD_FUZZERS)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
     target_link_libraries(${target} PRIVATE Threads::Threads)
   endfunction()

@@ -70,7 +70,10 @@ std::u16string randomName(Random& random) {
       for (int c = 0; c < length; ++c) name.push_back(kOthers[random.in(0, std::size(kOthers) - 2)]);
     }
   }
-  if (random.chance(30)) name += u" " + std::u16string(1, static_cast<char16_t>(u'1' + random.in(0, 8)));
+  if (random.chance(30)) {
+    name += u' ';
+    name += static_cast<char16_t>(u'1' + random.in(0, 8));
+  }
   return name;
 }
 
