@@ -24,6 +24,8 @@ mode=$1 build=$2 work=$3 version=$4 cc=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
+build=$(cd "$build" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The one line the consumer prints.
