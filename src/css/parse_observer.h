@@ -9,6 +9,8 @@
 //   for each piece of the text, in source order:
 //     passedOver                       (an at-rule, stray text, ...)
 //   or
+//     atRuleBlockEntered, its pieces, atRuleBlockLeft
+//   or
 //     ruleStarted, selectorNamed...,
 //     [bodyStarted, then per declaration: declarationCut, then what became
 //      of it (unknownProperty, valueResolved, valueUnresolved, valueRefused,
@@ -53,6 +55,7 @@ enum class PassedOver {
   StrayText,            // a prelude ended by ";" outside an at-rule
   AtRuleStatement,      // "@import ...;" and the like
   AtRuleBlock,          // an at-rule with its block, nested rules and all
+                        // (unless its rules are read: atRuleBlockEntered)
   UnfinishedPrelude,    // a prelude that the end of the text cut short
   BodyWithoutSelector,  // a block with no prelude before it
 };
@@ -73,6 +76,11 @@ class ParseObserver {
   virtual void textStarted(std::string_view text) {}
   // Text [begin, end) that makes no rule.
   virtual void passedOver(PassedOver what, std::size_t begin, std::size_t end) {}
+  // An at-rule block whose rules are read as the sheet's own: its prelude
+  // is [begin, open) (`open` is its "{"); the rules in it follow, then
+  // atRuleBlockLeft at the end of its "}" (never, when the text ends first).
+  virtual void atRuleBlockEntered(std::size_t begin, std::size_t open) {}
+  virtual void atRuleBlockLeft(std::size_t end) {}
   // A style rule's prelude, starting at text offset `offset`; then the name
   // of each of its selectors, in order.
   virtual void ruleStarted(std::string_view prelude, std::size_t offset) {}

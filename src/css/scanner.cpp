@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +21,7 @@ enum ByteClass : unsigned char {
   kAtSign = 8,       // "@"
   kBlockEnd = 16,    // "}"
   kBlockOpen = 32,   // "{"
+  kString = 64,      // '"', "'" and "\\": strings and escapes, for the block skip
 };
 
 constexpr std::array<unsigned char, 256> makeByteClasses() {
@@ -31,6 +34,7 @@ constexpr std::array<unsigned char, 256> makeByteClasses() {
     if (c == '@') bits |= kAtSign;
     if (c == '}') bits |= kBlockEnd;
     if (c == '{') bits |= kBlockOpen;
+    if (c == '"' || c == '\'' || c == '\\') bits |= kString;
     classes[static_cast<std::size_t>(c)] = bits;
   }
   return classes;
@@ -40,9 +44,69 @@ constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
 
 }  // namespace
 
+namespace {
+
+// The prelude's words, lowered, with comments left out; a "," is a word of
+// its own.  Words are runs of letters, digits, "-" and "@"; any other byte
+// that is not a space makes the word "?" (a condition in parentheses, say).
+std::vector<std::string> preludeWords(std::string_view prelude) {
+  std::vector<std::string> words;
+  std::string word;
+  bool other = false;
+  auto flush = [&] {
+    if (other) {
+      words.emplace_back(1, '?');
+    } else if (!word.empty()) {
+      words.push_back(word);
+    }
+    word.clear();
+    other = false;
+  };
+  for (std::size_t i = 0; i < prelude.size(); ++i) {
+    const auto c = static_cast<unsigned char>(prelude[i]);
+    if (c == '/' && i + 1 < prelude.size() && prelude[i + 1] == '*') {
+      const std::size_t close = prelude.find("*/", i + 2);
+      if (close == std::string_view::npos) break;
+      i = close + 1;
+      flush();
+    } else if (ascii::isAlnum(c) || c == '-' || c == '@') {
+      word.push_back(ascii::toLower(static_cast<char>(c)));
+    } else if (ascii::isSpace(c)) {
+      flush();
+    } else if (c == ',') {
+      flush();
+      words.emplace_back(",");
+    } else {
+      other = true;
+    }
+  }
+  flush();
+  return words;
+}
+
+}  // namespace
+
+bool rulesAreRead(std::string_view prelude) {
+  const std::vector<std::string> words = preludeWords(prelude);
+  if (words.empty()) return false;
+  if (words[0] == "@layer") return true;
+  if (words[0] != "@media") return false;
+  // The queries between commas.
+  std::size_t begin = 1;
+  for (std::size_t i = 1; i <= words.size(); ++i) {
+    if (i < words.size() && words[i] != ",") continue;
+    std::size_t first = begin;
+    if (i - first == 2 && words[first] == "only") ++first;
+    if (i - first == 1 && (words[first] == "print" || words[first] == "all")) return true;
+    begin = i + 1;
+  }
+  return false;
+}
+
 bool Scanner::setInput(const char* text) {
   input_ = std::string_view();
   cursor_ = 0;
+  openBlocks_ = 0;
   token_.clear();
   state_ = ExpectRule;
   if (text == nullptr) return false;
@@ -93,6 +157,9 @@ unsigned firstStop(const unsigned char* bytes, unsigned stops) {
   if ((stops & kPreludeEnd) != 0) hit = _mm_or_si128(hit, is(b, ';'));
   if ((stops & kAtSign) != 0) hit = _mm_or_si128(hit, is(b, '@'));
   if ((stops & kBlockEnd) != 0) hit = _mm_or_si128(hit, is(b, '}'));
+  if ((stops & kString) != 0) {
+    hit = _mm_or_si128(hit, _mm_or_si128(is(b, '"'), _mm_or_si128(is(b, '\''), is(b, '\\'))));
+  }
   const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
   return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
 }
@@ -136,10 +203,13 @@ void Scanner::skipCommentsAndMarkers() {
   }
 }
 
-// Collects a prelude up to "{" or ";".  A ";" ends an at-rule statement
-// (skipped, together with a "}" right after it) or throws away a stray
-// prelude, after which reading goes on; a "{" opens a style-rule block, or an
-// at-rule block when the prelude holds an "@".
+// Collects a prelude up to "{" or ";" (or, inside an at-rule block whose
+// rules are read, up to the "}" that closes it).  A ";" ends an at-rule
+// statement (skipped, together with a "}" right after it at the top level)
+// or throws away a stray prelude, after which reading goes on; a "{" opens a
+// style-rule block, or an at-rule block when the prelude holds an "@".  An
+// at-rule block whose rules count as the sheet's own (rulesAreRead) is
+// entered, and reading goes on inside it.
 //
 // Each round takes a run of plain bytes, then one byte that may matter: a
 // comment or marker there is skipped, and the byte after it is taken as it
@@ -147,14 +217,19 @@ void Scanner::skipCommentsAndMarkers() {
 void Scanner::readPrelude(bool& done) {
   clearToken();
   preludeStart_ = cursor_;
+  const bool inBlock = openBlocks_ != 0;
+  const unsigned stops = kMarkerStart | kDropped | kPreludeEnd | kAtSign | (inBlock ? kBlockEnd : 0);
+  auto ends = [&] {
+    return current() == '{' || current() == ';' || (inBlock && current() == '}');
+  };
   while (!atEnd()) {
-    const std::size_t plain = runEnd(kMarkerStart | kDropped | kPreludeEnd | kAtSign);
+    const std::size_t plain = runEnd(stops);
     keep(cursor_, plain);
     cursor_ = plain;
-    if (atEnd() || current() == '{' || current() == ';') break;
+    if (atEnd() || ends()) break;
     const std::size_t before = cursor_;
     skipComments();
-    if (cursor_ != before && (atEnd() || current() == '{' || current() == ';')) continue;
+    if (cursor_ != before && (atEnd() || ends())) continue;
     const unsigned char c = current();
     if (c == '@') state_ = InAtRule;
     if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
@@ -165,17 +240,36 @@ void Scanner::readPrelude(bool& done) {
     return;
   }
 
+  if (current() == '}') {
+    // The end of the at-rule block being read; text before it is stray.
+    state_ = ExpectRule;
+    if (!token_.empty()) tell(PassedOver::StrayText, preludeStart_);
+    ++cursor_;
+    closeBlock();
+    return;
+  }
   if (state_ == InAtRule && current() == ';') {
     ++cursor_;
     state_ = ExpectRule;
-    if (!atEnd() && current() == '}') ++cursor_;
+    // At the top level a "}" right after the statement goes with it; inside
+    // a block it is the block's end.
+    if (!inBlock && !atEnd() && current() == '}') ++cursor_;
     tell(PassedOver::AtRuleStatement, preludeStart_);
     done = true;
     return;
   }
   if (current() == '{') {
     // An "@" anywhere in the prelude has made it an at-rule already.
-    if (state_ != InAtRule) state_ = SelectorRead;
+    if (state_ != InAtRule) {
+      state_ = SelectorRead;
+    } else if (rulesAreRead(input_.substr(preludeStart_, cursor_ - preludeStart_))) {
+      // Its rules are read as if they stood at the top level.
+      state_ = ExpectRule;
+      if (diagnostics_ != nullptr) diagnostics_->atRuleBlockEntered(preludeStart_, cursor_);
+      ++openBlocks_;
+      ++cursor_;
+      return;
+    }
     ++cursor_;
     done = true;
     return;
@@ -183,6 +277,11 @@ void Scanner::readPrelude(bool& done) {
   // A ";" after a prelude without "@": the next round starts a new prelude.
   ++cursor_;
   if (!token_.empty()) tell(PassedOver::StrayText, preludeStart_);
+}
+
+void Scanner::closeBlock() {
+  --openBlocks_;
+  if (diagnostics_ != nullptr) diagnostics_->atRuleBlockLeft(cursor_);
 }
 
 // Collects a block body up to the next "}" (or the end of the input, which
@@ -213,13 +312,15 @@ void Scanner::readBlock() {
 }
 
 // Skips the body of an at-rule block and its closing "}", counting the "{"
-// and "}" nested in it (comments are skipped, their braces do not count).
-// A block left open runs to the end of the input.  Nothing is collected: the
-// driver drops the block anyway.
+// and "}" nested in it.  Comments, strings and escaped bytes are passed over
+// whole, so their braces do not count; a string ends at its closing quote or
+// at a line break (as CSS ends an unclosed one), an escape takes the byte
+// after the backslash.  A block left open runs to the end of the input.
+// Nothing is collected: the driver drops the block anyway.
 void Scanner::skipAtRuleBlock() {
   std::size_t depth = 1;
   while (!atEnd()) {
-    cursor_ = runEnd(kMarkerStart | kBlockOpen | kBlockEnd);
+    cursor_ = runEnd(kMarkerStart | kBlockOpen | kBlockEnd | kString);
     if (atEnd()) break;
     skipComments();
     if (atEnd()) break;
@@ -229,7 +330,25 @@ void Scanner::skipAtRuleBlock() {
       ++depth;
     } else if (c == '}' && --depth == 0) {
       break;
+    } else if (c == '\\') {
+      if (!atEnd()) ++cursor_;
+    } else if (c == '"' || c == '\'') {
+      skipString(static_cast<char>(c));
     }
+  }
+}
+
+// From just after an opening quote: past the closing one, or to the line
+// break that ends the string unclosed (left for the caller), or to the end.
+void Scanner::skipString(char quote) {
+  while (!atEnd()) {
+    const char c = input_[cursor_];
+    if (c == quote) {
+      ++cursor_;
+      return;
+    }
+    if (c == '\n' || c == '\r' || c == '\f') return;
+    cursor_ += c == '\\' && remaining() >= 2 ? 2 : 1;
   }
 }
 

@@ -2,10 +2,13 @@
 // "{") and block bodies (the text between "{" and the next "}"), skipping
 // comments, comment markers and at-rules.
 //
-// The scanner knows no strings, escapes or functions: quotes, backslashes
-// and parentheses are ordinary bytes, so a ";", "{" or "}" inside a quoted
-// string ends whatever is being read.  The only nesting it follows is that of
-// an at-rule's block, which it skips whole.  Control characters are dropped
+// Outside skipped at-rule blocks the scanner knows no strings, escapes or
+// functions: quotes, backslashes and parentheses are ordinary bytes, so a
+// ";", "{" or "}" inside a quoted string ends whatever is being read.  It
+// follows the nesting of at-rule blocks: one whose rules are the sheet's own
+// (rulesAreRead: print media, cascade layers) is entered and its rules are
+// read as if they stood at the top level; any other is skipped whole,
+// strings, escapes and comments passed over.  Control characters are dropped
 // (not replaced), so a line break inside a prelude joins the words on both
 // sides of it.
 //
@@ -79,6 +82,13 @@ enum ParserState : int {
   InAtRule = 6,
 };
 
+// Whether the rules of an at-rule block with this prelude (the text from
+// its start up to its "{", comments included) are read as the sheet's own:
+// "@layer" with or without a name, and "@media" when one query of its list
+// is "print" or "all", optionally after "only", with no further condition.
+// Names and media types match in any letter case.
+bool rulesAreRead(std::string_view prelude);
+
 class Scanner {
  public:
   // Replaces any previous input with the NUL-terminated `text` (null counts
@@ -144,12 +154,17 @@ class Scanner {
   void readPrelude(bool& done);
   void readBlock();
   void skipAtRuleBlock();
+  void skipString(char quote);
+  // Leaves the innermost at-rule block whose rules are read.
+  void closeBlock();
 
   std::string_view input_;  // without the terminating NUL
   std::size_t cursor_ = 0;
   PieceText token_;
   ParserState state_ = ExpectRule;
   std::size_t preludeStart_ = 0;  // where the last prelude began
+  // At-rule blocks being read (entered, not yet closed).
+  std::size_t openBlocks_ = 0;
   ParseObserver* diagnostics_ = nullptr;
   TokenSourceMap* sourceMap_ = nullptr;
 };

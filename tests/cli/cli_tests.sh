@@ -378,9 +378,9 @@ case_report_errors() {
   printf '/* nothing */\n' >empty.css
   run 1 report empty.css
   stderr_is "cssfilter: empty.css: holds no rules, only blanks and comments"
-  printf '@media print { p { color: red } }\n' >print.css
-  run 1 report print.css
-  stderr_is "cssfilter: print.css: import failed: conversion failed (9): the sheet holds no rule the filter could read"
+  printf '@media screen { p { color: red } }\n' >screen.css
+  run 1 report screen.css
+  stderr_is "cssfilter: screen.css: import failed: conversion failed (9): the sheet holds no rule the filter could read"
   run 2 report "$EX/report.css" --only stored
   stderr_starts "cssfilter: --only: "
 }

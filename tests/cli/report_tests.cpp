@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Report, DeclarationFate, testing::ValuesIn(kFates),
 
 TEST(ReportRules, SelectorsAndPassedOverText) {
   const ImportReport report = reportOf(
-      "@media print {\n  p { color: red }\n}\n"
+      "@media screen {\n  p { color: red }\n}\n"
       "h1, h2 { color: red }\n"
       "h2 { font-size: 9pt }\n"
       "stray text;\n"

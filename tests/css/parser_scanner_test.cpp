@@ -37,9 +37,9 @@ TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
       // At-rule blocks are skipped whole, up to their matching "}": none of
       // their nested rules is kept and no "}" reaches the next prelude.
       {"@font-face{font-family:x}h1{color:red}", "h1{color:red}"},
-      {"@media print{h1{color:red}}p{color:blue}", "p{color:blue}"},
-      {"@media print{h1{color:red}\n}\np{color:blue}", "p{color:blue}"},
-      {"@media print { h1 {color:red} h2 {color:blue} } h2 {color:green}", "h2{color:green}"},
+      {"@media screen{h1{color:red}}p{color:blue}", "p{color:blue}"},
+      {"@media screen{h1{color:red}\n}\np{color:blue}", "p{color:blue}"},
+      {"@media screen { h1 {color:red} h2 {color:blue} } h2 {color:green}", "h2{color:green}"},
       {"@supports (x){@media y{a{color:red}}b{color:red}}p{color:blue}", "p{color:blue}"},
       // Braces inside comments do not count; an open block runs to the end.
       {"@media x{/*}*/a{color:red}}p{color:blue}", "p{color:blue}"},
@@ -70,6 +70,79 @@ TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
   for (const Case& c : cases) {
     EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;
   }
+}
+
+// Print media and cascade layers hold the sheet's own rules: they are read as
+// if they stood at the top level, nested blocks judged the same way.
+TEST(ParserScanner, ReadsTheRulesOfPrintAndLayerBlocks) {
+  const Case cases[] = {
+      {"@media print{h1{color:red}}p{color:blue}", "h1{color:red}p{color:blue}"},
+      {"@media all { h1 {color:red} } @media screen { h2 {color:red} } p{color:blue}",
+       "h1{color:red}p{color:blue}"},
+      {"@layer base{@media print{a{color:red}}@media screen{b{color:red}}c{color:red}}d{color:red}",
+       "a{color:red}c{color:red}d{color:red}"},
+      {"@layer{@layer x{a{color:red}}}b{color:red}", "a{color:red}b{color:red}"},
+      {"@media print{@supports (x){a{color:red}}b{color:red}}c{color:red}",
+       "b{color:red}c{color:red}"},
+      // Inside, a statement's "}" closes the block; stray text before a "}"
+      // is thrown away; an open block runs to the end.
+      {"@media print{@import x;}a{color:red}}b{color:red}", "a{color:red}}b{color:red}"},
+      {"@media print{a{color:red}stray}b{color:red}", "a{color:red}b{color:red}"},
+      {"@media print{a{color:red}", "a{color:red}"},
+      // Outside every block a "}" is still part of the next prelude.
+      {"@media print{a{color:red}}}b{color:red}", "a{color:red}}b{color:red}"},
+      {"@layer a, b;p{color:red}", "p{color:red}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;
+  }
+}
+
+// A skipped block is skipped whole: the braces of its strings and escapes
+// do not count.
+TEST(ParserScanner, SkipsAtRuleBlocksPastStringsAndEscapes) {
+  const Case cases[] = {
+      {"@media x { a { content: \"}\" } } b { color: red }", "b{color:red}"},
+      {"@media x{a{content:'{{'}}b{color:red}", "b{color:red}"},
+      {"@media x{a{content:\"\\\"}\"}}b{color:red}", "b{color:red}"},
+      {"@media x{a{x:\\}}}b{color:red}", "b{color:red}"},
+      // An unclosed string ends at the line break, as in CSS; it does not
+      // swallow the rest of the sheet.
+      {"@media x{a{content:\"open\n}}b{color:red}", "b{color:red}"},
+      {"@media x{a{content:'open}}\r\n}}b{color:red}", "b{color:red}"},
+      // A comment inside a string is the string's text.
+      {"@media x{a{content:\"/*\"}}b{color:red}/**/", "b{color:red}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;
+  }
+}
+
+TEST(ParserScanner, WhichAtRuleBlocksHoldTheSheetsOwnRules) {
+  const std::pair<const char*, bool> cases[] = {
+      {"@media print", true},
+      {"@MEDIA Print", true},
+      {"@media all", true},
+      {"@media only print", true},
+      {"@media screen, print", true},
+      {"@media (min-width: 1px), all", true},
+      {"@media /* x */ print /* y */", true},
+      {"@layer", true},
+      {"@layer base", true},
+      {"@layer framework.base", true},
+      {"@media print and (orientation: landscape)", false},
+      {"@media not print", false},
+      {"@media only screen", false},
+      {"@media screen", false},
+      {"@media (min-width: 1px)", false},
+      {"@media only", false},
+      {"@media", false},
+      {"@supports (display: grid)", false},
+      {"@font-face", false},
+      {"x @media print", false},
+      {"@mediaprint", false},
+  };
+  for (const auto& [prelude, read] : cases) EXPECT_EQ(rulesAreRead(prelude), read) << prelude;
 }
 
 TEST(ParserScanner, SkipsCommentsAndCommentMarkers) {

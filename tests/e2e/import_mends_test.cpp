@@ -27,8 +27,8 @@ StyleBlockView importText(const void* text) { return importStyleText(text); }
 
 TEST(ImportMends, AtRuleBlocksAreSkippedWhole) {
   expectRecords({
-      // A print-only rule stays out, and no "}" is glued to the next name.
-      {"@media print { h1 {color:red} h2 {color:blue} } h2 {color:green}",
+      // A screen-only rule stays out, and no "}" is glued to the next name.
+      {"@media screen { h1 {color:red} h2 {color:blue} } h2 {color:green}",
        "h2 {kind=1 color=0x8000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
       {"@media (min-width: 1px) { @supports (x) { a {color:red} } b {color:red} }\n"
        ".btn {color:red}",
@@ -39,7 +39,7 @@ TEST(ImportMends, AtRuleBlocksAreSkippedWhole) {
       {"@media x { /* } */ a {color:red} } p {color:red}",
        "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
       // An open at-rule block runs to the end of the text.
-      {"p {color:red} @media print { q {color:blue}",
+      {"p {color:red} @media screen { q {color:blue}",
        "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
       // At-rule statements are skipped as before.
       {"@import url(x.css); @charset \"x\"; p {color:red}",

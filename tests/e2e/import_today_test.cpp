@@ -1,6 +1,6 @@
 // QM_Import on the value forms of today's CSS: colour functions with alpha
 // and spaces, transparent backgrounds, the display types of flex and grid
-// layout, quoted family names.  Each table is {CSS text -> every record of
+// layout, quoted family names, print and layer blocks.  Each table is {CSS text -> every record of
 // the block} (support/style_block_reader.h explains the dump).
 #include <gtest/gtest.h>
 
@@ -91,6 +91,29 @@ TEST(ImportToday, QuotedFamiliesAreNames) {
       {"p { font: 12pt env(y) }", "p {kind=1 size=-240 pflags=0x20 f214=1 A=0x2 B=0x101000}"},
       {"p { font-family: \"env(x)\" }",
        "p {kind=1 face=\"env(x)\" wface=\"env(x)\" pflags=0x20 f214=1 A=0x1 B=0x101000}"},
+  });
+}
+
+TEST(ImportToday, PrintAndLayerBlocksHoldRules) {
+  expectRecords({
+      // Print rules merge with the others in source order.
+      {"@media print { h1 { color: red } } h1 { font-size: 12pt }",
+       "h1 {kind=1 size=-240 color=0xff pflags=0x20 f214=1 A=0x82 B=0x101000}"},
+      {"h1 { color: red } @media print { h1 { color: blue } }",
+       "h1 {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      // Nested blocks follow the same rule.
+      {"@layer base { @media print { p { margin-top: 6pt } } "
+       "@media (min-width: 1px) { p { margin-top: 99pt } } } p { color: red }",
+       "p {kind=1 color=0xff pflags=0x20 before=120 f214=1 A=0x80 B=0x101010 | 3(5,3,0;120)}"},
+      {"@media only print { .x { color: red } } @media print and (color) { .y { color: red } } "
+       "@media screen, print { .z { color: red } }",
+       ".x {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} "
+       ".z {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      // The skip of any other block respects strings: no record named "} b".
+      {"@media x { a { content: \"}\" } } b { color: red }",
+       "b {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"@media x { a { content: \"open\n } } b { color: red }",
+       "b {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
   });
 }
 
