@@ -34,7 +34,9 @@ set(DOXYGEN_PREDEFINED "__attribute__(x)=" "CSSFILTER_API=" "CSSFILTER_CALL=")
 
 doxygen_add_docs(docs
   ${PROJECT_SOURCE_DIR}/docs/mainpage.md
+  ${PROJECT_SOURCE_DIR}/include/cssfilter/api.h
   ${PROJECT_SOURCE_DIR}/include/cssfilter/cssfilter.h
   ${PROJECT_SOURCE_DIR}/include/cssfilter/host_memory.h
+  ${PROJECT_SOURCE_DIR}/include/cssfilter/style_block.h
   ${CSSFILTER_GENERATED_PUBLIC_DIR}/cssfilter/version.h
   COMMENT "API documentation (Doxygen): ${CMAKE_BINARY_DIR}/docs/html/index.html")

@@ -13,8 +13,10 @@ install(TARGETS cssfilter EXPORT cssfilterTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/cssfilter/cssfilter.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/cssfilter/api.h
+              ${PROJECT_SOURCE_DIR}/include/cssfilter/cssfilter.h
               ${PROJECT_SOURCE_DIR}/include/cssfilter/host_memory.h
+              ${PROJECT_SOURCE_DIR}/include/cssfilter/style_block.h
               ${CSSFILTER_GENERATED_PUBLIC_DIR}/cssfilter/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cssfilter COMPONENT dev)
 

@@ -9,6 +9,8 @@
  * GetFilterInfo() says which document block versions the export accepts.
  * Blocks are exchanged as movable global-memory handles (@c HGLOBAL, see
  * host_memory.h); the host owns, locks and frees every block it receives.
+ * style_block.h describes the block QM_Import() returns and walks its
+ * records.
  *
  * Every entry point may be called from several threads at once; each call
  * works on its own blocks only.  No input makes a call crash: what the filter
@@ -19,41 +21,10 @@
 
 #include <stdint.h>
 
+#include "cssfilter/api.h"
 #include "cssfilter/host_memory.h"
+#include "cssfilter/style_block.h"
 #include "cssfilter/version.h"
-
-/**
- * @def CSSFILTER_API
- * @brief Marks a function of the library's interface.
- *
- * On Windows it is @c __declspec(dllimport) for programs that use
- * cssfilter.dll, and @c __declspec(dllexport) while the DLL itself is built;
- * a program that links the library's objects statically defines
- * @c CSSFILTER_STATIC.  Elsewhere it gives the function default visibility.
- */
-#if defined(_WIN32)
-#if defined(CSSFILTER_BUILDING_LIBRARY)
-#define CSSFILTER_API __declspec(dllexport)
-#elif defined(CSSFILTER_STATIC)
-#define CSSFILTER_API
-#else
-#define CSSFILTER_API __declspec(dllimport)
-#endif
-#else
-#define CSSFILTER_API __attribute__((visibility("default")))
-#endif
-
-/**
- * @def CSSFILTER_CALL
- * @brief The calling convention of the entry points: @c __stdcall on
- * Windows (on 64-bit Windows the platform's one convention), the C
- * convention elsewhere.
- */
-#if defined(_WIN32)
-#define CSSFILTER_CALL __stdcall
-#else
-#define CSSFILTER_CALL
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -96,7 +67,7 @@ typedef struct FilterInfo {
  *        byte-order mark and ends with a zero character.
  * @param result The address of an @c HGLOBAL.  On success it receives a new
  *        movable block holding the style records (one per distinct
- *        selector); on failure it is left as it was.
+ *        selector; see style_block.h); on failure it is left as it was.
  * @return ::CSSFILTER_OK, or ::CSSFILTER_BAD_INPUT (text that cannot be
  *        read), ::CSSFILTER_OUT_OF_MEMORY, ::CSSFILTER_CONVERSION_FAILED (no
  *        rule the filter could read, or an unwritable @p result).

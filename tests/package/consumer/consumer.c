@@ -1,6 +1,6 @@
 /* A program that uses an installed cssfilter as its users do, through the
    public headers only: the version, what the export accepts, and the import
-   of a small style sheet whose block it reads and frees.  Built against
+   of a small style sheet whose records it walks, and which it frees.  Built against
    every install and package by package_test.sh (with pkg-config and with
    find_package), natively and, through the import libraries, for Windows. */
 #include <stdio.h>
@@ -18,20 +18,36 @@ int main(void) {
     info.size = sizeof info;
     GetFilterInfo(&info);
 
-    static const char css[] = "h1 { font-size: 18pt; color: #1f3b73 }\np, li { margin: 6pt 0 }\n";
+    /* Windows-1252 text: "\xfc" is u with diaeresis. */
+    static const char css[] = "h1 { font-size: 18pt; color: #1f3b73 }\n"
+                              "p, li { margin: 6pt 0 }\n"
+                              "em { display: inline; font-style: italic }\n"
+                              ".\xfc""ber { color: red }\n";
     HGLOBAL styles = NULL;
     int status = QM_Import(NULL, NULL, css, &styles, NULL, NULL);
     if (status != CSSFILTER_OK || styles == NULL) {
         printf("import failed: %d\n", status);
         return 1;
     }
-    const unsigned char *block = (const unsigned char *)GlobalLock(styles);
+    const void *block = GlobalLock(styles);
     size_t size = GlobalSize(styles);
-    if (block == NULL || size < 4) return 1;
+    int32_t count = cssfilter_block_record_count(block, size);
+    printf("cssfilter %s: versions %u to %u; %d styles:", cssfilter_version_string(), (unsigned)info.lowestVersion,
+           (unsigned)info.highestVersion, (int)count);
+    CssFilterRecord record;
+    memset(&record, 0, sizeof record);
+    int step;
+    while ((step = cssfilter_next_record(block, size, &record)) == 1) {
+        char name[64];
+        cssfilter_record_name(&record, name, sizeof name);
+        int kind = cssfilter_record_kind(&record);
+        printf(" %s (%s)", name,
+               kind == CSSFILTER_PARAGRAPH_STYLE   ? "paragraph"
+               : kind == CSSFILTER_CHARACTER_STYLE ? "character"
+                                                   : "other");
+    }
+    printf("\n");
     GlobalUnlock(styles);
-    if (GlobalFree(styles) != NULL) return 1;
-
-    printf("cssfilter %s: versions %u to %u; the import returned a block\n", cssfilter_version_string(),
-           (unsigned)info.lowestVersion, (unsigned)info.highestVersion);
+    if (step != 0 || record.number != (uint32_t)count || GlobalFree(styles) != NULL) return 1;
     return 0;
 }
