@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "block_format.h"
+#include "host/blocks.h"
 #include "text_codec.h"
 
 namespace cssfilter_cli {
@@ -388,25 +389,56 @@ std::string recordName(const ByteReader &r, std::uint16_t nameLength) {
   return utf16ToUtf8(units);
 }
 
+// The library's word for what does not hold together in a block, as a
+// sentence: `where` names the structure the offsets count in.
+std::string faultText(const host::BlockFault &f) {
+  using K = host::BlockFault;
+  const std::string item = std::to_string(f.item), offset = std::to_string(f.offset),
+                    value = std::to_string(f.value), size = std::to_string(f.size);
+  switch (f.kind) {
+    case K::None: break;
+    case K::NoNamedSections: return "the header gives no named sections (count 0)";
+    case K::FirstSectionInHeader:
+      return "the first named section is at offset " + offset + ", inside the 14-byte header";
+    case K::EntryPastEnd: return "fixed-form entry " + item + " at offset " + offset + " runs past the end of the block";
+    case K::SectionPastEnd:
+      return "named section " + item + " would start at offset " + offset + ", past the end of the block";
+    case K::SectionTagType: return "named section " + item + " has tag type " + value + " (only type 2 is valid)";
+    case K::SectionNamePastEnd: return "named section " + item + ": its name runs past the end of the block";
+    case K::SectionCountPastEnd: return "named section " + item + ": its byte count lies past the end of the block";
+    case K::SectionsPastEnd:
+      return "the sections before the StyleSection end at offset " + offset + ", past the end of the " + size +
+             "-byte block";
+    case K::SectionFieldPastEnd:
+      return std::string("StyleSection: ") + f.field + " (" + std::to_string(f.width) + " bytes at offset " + offset +
+             ") lies outside its " + size + " bytes";
+    case K::RecordPastEnd:
+      return "record " + item + " would start at offset " + offset + ", past the end of the " + size + "-byte block";
+    case K::RecordLengthPastEnd:
+      return "record " + item + " at offset " + offset + " has length " + value + ", which runs past the end of the " +
+             size + "-byte block";
+    case K::RecordWithoutFixedPart:
+      return "record " + item + ": fixed part (" + std::to_string(R::kFixedSize) + " bytes at offset 0) lies outside its " +
+             value + " bytes";
+    case K::RecordNamePastEnd:
+      return "record " + item + ": its " + std::to_string(f.width) + "-byte name runs past its length " + value;
+  }
+  return "the block does not hold together";
+}
+
 // Walks `count` records from `offset`, each found by the previous one's
-// length, all inside `block`.
+// length, all inside `block`, and decodes each as it is reached.
 std::vector<DecodedRecord> walkRecords(const ByteReader &block, std::size_t offset,
                                        std::uint64_t count, NameConvention names) {
   std::vector<DecodedRecord> records;
   for (std::uint64_t n = 1; n <= count; ++n) {
-    std::string label = "record " + std::to_string(n);
-    if (!block.fits(offset, 4))
-      throw MalformedBlock(label + " would start at offset " + std::to_string(offset) +
-                           ", past the end of the " + std::to_string(block.size()) + "-byte block");
-    std::uint32_t length = block.u32(offset);
-    if (!block.fits(offset, length))
-      throw MalformedBlock(label + " at offset " + std::to_string(offset) + " has length " +
-                           std::to_string(length) + ", which runs past the end of the " +
-                           std::to_string(block.size()) + "-byte block");
-    DecodedRecord rec = decodeRecord(block.sub(offset, length, label), names);
+    host::RecordSpan span;
+    host::BlockFault fault;
+    if (!host::recordAt(block.bytes(), offset, n, span, fault)) throw MalformedBlock(faultText(fault));
+    DecodedRecord rec = decodeRecord(block.sub(span.offset, span.length, "record " + std::to_string(n)), names);
     rec.number = static_cast<std::size_t>(n);
     records.push_back(std::move(rec));
-    offset += length;
+    offset += span.length;
   }
   return records;
 }
@@ -505,84 +537,50 @@ DecodedBlock decodeStyleBlock(ByteSpan bytes) {
 
 DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
   namespace D = host::document;
-  namespace S = host::section;
   ByteReader b(bytes, "HostDocumentBlock");
   if (b.size() <= D::kHeaderSize)
     throw MalformedBlock("a HostDocumentBlock needs more than 14 bytes; the file has " +
                          std::to_string(b.size()));
   DecodedBlock block;
   block.kind = BlockKind::Document;
-  std::uint16_t version = b.u16(D::Version);
-  std::uint16_t named = b.u16(D::NamedSectionCount);
-  std::uint32_t firstSection = b.u32(D::FirstSectionOffset);
-  std::uint16_t fixed = b.u16(D::FixedEntryCount);
-  std::uint32_t fixedOffset = b.u32(D::FixedEntryOffset);
-  block.header.push_back(headerNumber("version", version));
-  block.header.push_back(headerNumber("namedSections", named));
-  block.header.push_back(headerNumber("firstSectionOffset", firstSection));
-  block.header.push_back(headerNumber("fixedEntries", fixed));
-  block.header.push_back(headerNumber("fixedEntryOffset", fixedOffset));
-  if (named == 0) throw MalformedBlock("the header gives no named sections (count 0)");
-  if (firstSection < D::kHeaderSize)
-    throw MalformedBlock("the first named section is at offset " + std::to_string(firstSection) +
-                         ", inside the 14-byte header");
+  const host::DocumentHeader h = host::readDocumentHeader(bytes);
+  block.header.push_back(headerNumber("version", h.version));
+  block.header.push_back(headerNumber("namedSections", h.namedSectionCount));
+  block.header.push_back(headerNumber("firstSectionOffset", h.firstSectionOffset));
+  block.header.push_back(headerNumber("fixedEntries", h.fixedEntryCount));
+  block.header.push_back(headerNumber("fixedEntryOffset", h.fixedEntryOffset));
+  host::BlockFault fault;
+  if (!host::checkDocumentHeader(h, fault)) throw MalformedBlock(faultText(fault));
 
-  std::uint64_t pos;
-  if (fixed != 0) {
-    pos = fixedOffset;
-    for (unsigned i = 1; i <= fixed; ++i) {
-      std::string label = "fixed-form entry " + std::to_string(i);
-      if (!b.fits(pos, D::kFixedEntryBase))
-        throw MalformedBlock(label + " at offset " + std::to_string(pos) + " runs past the end of the block");
-      pos += D::kFixedEntryBase + std::uint64_t{b.u32(pos + D::FixedEntryByteCount)};
-    }
-  } else {
-    pos = firstSection;
+  host::StyleTable table;
+  std::vector<host::NamedSection> sections;
+  if (!host::locateStyleTable(bytes, h, table, fault, &sections)) throw MalformedBlock(faultText(fault));
+  if (h.fixedEntryCount == 0) {
     Json names = Json::array();
     std::string namesText;
-    for (unsigned i = 1; i <= named; ++i) {
-      std::string label = "named section " + std::to_string(i);
-      if (!b.fits(pos, 4))
-        throw MalformedBlock(label + " would start at offset " + std::to_string(pos) +
-                             ", past the end of the block");
-      std::uint32_t tag = b.u32(pos);
-      if ((tag >> 16) != D::kNamedSectionType)
-        throw MalformedBlock(label + " has tag type " + std::to_string(tag >> 16) + " (only type 2 is valid)");
-      std::uint64_t units = (tag & 0xFFFF) + 1u;
+    for (const host::NamedSection &section : sections) {
       std::u16string name;
-      for (std::uint64_t k = 0; k + 1 < units; ++k) {
-        if (!b.fits(pos + 4 + 2 * k, 2))
-          throw MalformedBlock(label + ": its name runs past the end of the block");
-        name += static_cast<char16_t>(b.u16(pos + 4 + 2 * k));
-      }
-      std::uint64_t countAt = pos + 4 + 2 * units;
-      if (!b.fits(countAt, 4)) throw MalformedBlock(label + ": its byte count lies past the end of the block");
-      pos = countAt + 4 + b.u32(countAt);
+      for (std::size_t k = 0; k < section.units; ++k) name += static_cast<char16_t>(b.u16(section.offset + 4 + 2 * k));
       std::string utf8 = utf16ToUtf8(name);
       names.push_back(utf8);
       appendJoined(namesText, ", ", ("\"" + utf8 + "\""));
     }
     block.header.push_back({"sectionNames", names, namesText});
   }
-  if (pos > b.size())
-    throw MalformedBlock("the sections before the StyleSection end at offset " + std::to_string(pos) +
-                         ", past the end of the " + std::to_string(b.size()) + "-byte block");
-  block.header.push_back(headerNumber("styleSectionOffset", pos));
-  ByteReader section = b.sub(pos, b.size() - pos, "StyleSection");
-  std::uint32_t sectionSize = section.u32(S::Check, "StyleSection size word");
-  block.header.push_back(headerNumber("styleSectionSize", sectionSize));
-  if (sectionSize <= S::kMinCheck) {
+  block.header.push_back(headerNumber("styleSectionOffset", table.sectionOffset));
+  block.header.push_back(headerNumber("styleSectionSize", table.sectionSize));
+  if (table.sectionSize <= host::section::kMinCheck) {
     block.header.push_back(headerNumber("recordCount", 0));
     return block;  // the export takes such a section for one without styles
   }
-  std::uint16_t a = section.u16(S::LengthA, "length A"), bb = section.u16(S::LengthB, "length B"),
-                c = section.u16(S::LengthC, "length C"), count = section.u16(S::RecordCount, "record count");
-  block.header.push_back(headerNumber("lengthA", a));
-  block.header.push_back(headerNumber("lengthB", bb));
-  block.header.push_back(headerNumber("lengthC", c));
-  block.header.push_back(headerNumber("recordCount", count));
-  std::size_t first = S::kRecordsBase + std::size_t{a} + bb + c;
-  block.records = walkRecords(section, first, count, NameConvention::Host);
+  block.header.push_back(headerNumber("lengthA", table.lengthA));
+  block.header.push_back(headerNumber("lengthB", table.lengthB));
+  block.header.push_back(headerNumber("lengthC", table.lengthC));
+  block.header.push_back(headerNumber("recordCount", table.recordCount));
+  // The records' offsets count in the StyleSection, as the messages do.
+  ByteReader section = b.sub(table.sectionOffset, b.size() - table.sectionOffset, "StyleSection");
+  block.records = walkRecords(section, table.firstRecord - table.sectionOffset, table.recordCount,
+                              NameConvention::Host);
   return block;
 }
 

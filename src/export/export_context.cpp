@@ -71,9 +71,11 @@ void validateHostBlock(ExportContext& context) {
   context.header = host::readDocumentHeader(context.hostBytes());
   context.version32 = context.header.version;
   if (context.header.version > host::document::kHighestVersion) fail(VersionTooNew);
-  if (context.header.version < host::document::kLowestVersion || context.header.namedSectionCount == 0 ||
-      context.header.firstSectionOffset < host::document::kHeaderSize)
+  host::BlockFault fault;
+  if (context.header.version < host::document::kLowestVersion ||
+      !host::checkDocumentHeader(context.header, fault)) {
     fail(BadInput);
+  }
 
   if (context.reserved != nullptr && IsBadReadPtr(context.reserved, ExportContext::kReservedBytes))
     context.reserved = nullptr;
