@@ -59,6 +59,25 @@ std::string shrunk(std::string_view text) {
   return out;
 }
 
+// What the parse refused of a declaration, in words: each refused longhand
+// with what the check wanted, and the shorthand parts no longhand took.
+struct RefusalWords {
+  std::string refused;
+  std::string parts;
+};
+
+// The reason a declaration that kept no longhand gives.
+void explainNothingKept(DeclarationReport &d, bool refused, const RefusalWords &words) {
+  if (refused) {
+    d.reason = d.bytesRemoved ? DropReason::CharactersRemoved : DropReason::ValueRefused;
+    d.detail = words.refused;
+    if (!words.parts.empty()) d.detail += "; no part took " + words.parts;
+  } else {
+    d.reason = DropReason::ShorthandPartRefused;
+    d.detail = words.parts.empty() ? "nothing to keep" : "no part took " + words.parts;
+  }
+}
+
 // The import's own observer: keeps what it is told, in the import's terms
 // (longhand numbers, selector ids, record numbers), for build() to turn into
 // the report.
@@ -264,8 +283,22 @@ class Collector final : public ImportDiagnostics {
     piece.column = column;
     piece.endLine = lineColumn(end > begin ? end - 1 : begin).first;
   }
+  // What became of a declaration's longhands in the records of its rule.
+  struct Fates {
+    bool anyStored = false;
+    std::set<std::uint32_t> stored;  // longhands that some field holds
+    std::optional<Outcome> firstOther;
+    std::optional<Outcome> firstOverride;
+  };
+
   void resolve(DeclarationReport &d, const DeclState &state, const std::vector<std::size_t> &records,
                const std::string &ruleNoRecord);
+  Fates gatherFates(DeclarationReport &d, const DeclState &state, const std::vector<std::size_t> &records);
+  void addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t record, const Outcome &outcome);
+  void markStored(DeclarationReport &d, const DeclState &state, const Fates &fates, const RefusalWords &words) const;
+  void explainNotStored(DeclarationReport &d, const Fates &fates) const;
+  std::vector<RecordReport> buildRecords(const DecodedBlock &decoded);
+  std::vector<std::size_t> placeSelectors(std::size_t ruleIndex);
   std::string fieldValue(const DecodedRecord &record, const Note &note) const;
 
   std::string text_;
@@ -332,95 +365,102 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
     d.reason = DropReason::UnknownProperty;
     return;
   }
-  std::string refusedWords;
+  RefusalWords words;
   for (const auto &[id, value] : state.refused)
-    appendJoined(refusedWords, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
-                                         cssfilter::valueSyntax(id).words + ")");
-  std::string partWords;
-  for (const std::string &p : state.parts) appendJoined(partWords, ", ", "\"" + p + "\"");
+    appendJoined(words.refused, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
+                                          cssfilter::valueSyntax(id).words + ")");
+  for (const std::string &p : state.parts) appendJoined(words.parts, ", ", "\"" + p + "\"");
 
-  if (state.longhands.empty()) {
-    if (!state.refused.empty()) {
-      d.reason = d.bytesRemoved ? DropReason::CharactersRemoved : DropReason::ValueRefused;
-      d.detail = refusedWords;
-      if (!partWords.empty()) d.detail += "; no part took " + partWords;
-    } else {
-      d.reason = DropReason::ShorthandPartRefused;
-      d.detail = partWords.empty() ? "nothing to keep" : "no part took " + partWords;
-    }
-    return;
-  }
+  if (state.longhands.empty()) return explainNothingKept(d, !state.refused.empty(), words);
   if (records.empty()) {
     d.reason = DropReason::NoRecord;
     d.detail = ruleNoRecord;
     return;
   }
+  const Fates fates = gatherFates(d, state, records);
+  if (fates.anyStored) return markStored(d, state, fates, words);
+  explainNotStored(d, fates);
+}
 
-  bool anyStored = false;
-  std::set<std::uint32_t> storedLonghands;
-  std::optional<Outcome> firstOther;
-  std::optional<Outcome> firstOverride;
+Collector::Fates Collector::gatherFates(DeclarationReport &d, const DeclState &state,
+                                        const std::vector<std::size_t> &records) {
+  Fates fates;
   for (std::uint32_t l : state.longhands)
     for (std::size_t r : records) {
       auto at = outcomes_.find({l, r});
       if (at == outcomes_.end()) continue;
       const Outcome &o = at->second;
       if (o.kind == Outcome::Stored) {
-        anyStored = true;
-        for (std::size_t k : o.notes) {
-          const std::string longhand = propertyName(longhands_[l].id);
-          auto same = std::find_if(d.stored.begin(), d.stored.end(), [&](const StoredEntry &e) {
-            return e.record == r && e.note == k;
-          });
-          if (same != d.stored.end()) {
-            appendJoined(same->longhand, ", ", longhand);
-            continue;
-          }
-          const Note &n = records_[r - 1].notes[k];
-          StoredEntry e;
-          e.record = r;
-          e.field = n.label;
-          e.value = noteValues_[r - 1][k];
-          e.longhand = longhand;
-          e.change = changeKey(n.change);
-          e.note = k;
-          d.stored.push_back(std::move(e));
-        }
-        storedLonghands.insert(l);
-        if (auto over = partlyWrittenOver_.find({l, r}); over != partlyWrittenOver_.end()) {
-          std::string note = "written again: " + over->second;
-          if (std::find(d.notes.begin(), d.notes.end(), note) == d.notes.end()) d.notes.push_back(note);
-        }
+        fates.anyStored = true;
+        addStored(d, l, r, o);
+        fates.stored.insert(l);
       } else if (o.kind == Outcome::Overridden) {
-        if (!firstOverride) firstOverride = o;
-      } else if (!firstOther) {
-        firstOther = o;
+        if (!fates.firstOverride) fates.firstOverride = o;
+      } else if (!fates.firstOther) {
+        fates.firstOther = o;
       }
     }
-  if (anyStored) {
-    for (const StoredEntry &e : d.stored)
-      if (!e.change.empty() && std::find(d.changes.begin(), d.changes.end(), e.change) == d.changes.end())
-        d.changes.push_back(e.change);
-    if (d.bytesRemoved) d.changes.push_back("characters-removed");
-    d.fate = d.changes.empty() ? Fate::Stored : Fate::Changed;
-    if (!refusedWords.empty()) d.notes.push_back("refused: " + refusedWords);
-    if (!partWords.empty()) d.notes.push_back("no part took " + partWords);
-    std::string idle;
-    for (std::uint32_t l : state.longhands)
-      if (!storedLonghands.count(l)) appendJoined(idle, ", ", propertyName(longhands_[l].id));
-    if (!idle.empty()) d.notes.push_back("set nothing: " + idle);
-    return;
+  return fates;
+}
+
+// The stored entries of longhand `longhand` in record `record` (one per
+// field; a field that several longhands of the declaration wrote names them
+// all), and a note when one of its fields was written again.
+void Collector::addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t r, const Outcome &o) {
+  for (std::size_t k : o.notes) {
+    const std::string name = propertyName(longhands_[longhand].id);
+    auto same = std::find_if(d.stored.begin(), d.stored.end(),
+                             [&](const StoredEntry &e) { return e.record == r && e.note == k; });
+    if (same != d.stored.end()) {
+      appendJoined(same->longhand, ", ", name);
+      continue;
+    }
+    const Note &n = records_[r - 1].notes[k];
+    StoredEntry e;
+    e.record = r;
+    e.field = n.label;
+    e.value = noteValues_[r - 1][k];
+    e.longhand = name;
+    e.change = changeKey(n.change);
+    e.note = k;
+    d.stored.push_back(std::move(e));
   }
-  if (firstOther) {
-    if (firstOther->kind == Outcome::WrittenOver) {
+  if (auto over = partlyWrittenOver_.find({longhand, r}); over != partlyWrittenOver_.end()) {
+    std::string note = "written again: " + over->second;
+    if (std::find(d.notes.begin(), d.notes.end(), note) == d.notes.end()) d.notes.push_back(note);
+  }
+}
+
+// A declaration that stored something: stored or changed, and notes for
+// what of it was refused or set nothing.
+void Collector::markStored(DeclarationReport &d, const DeclState &state, const Fates &fates,
+                           const RefusalWords &words) const {
+  for (const StoredEntry &e : d.stored)
+    if (!e.change.empty() && std::find(d.changes.begin(), d.changes.end(), e.change) == d.changes.end())
+      d.changes.push_back(e.change);
+  if (d.bytesRemoved) d.changes.push_back("characters-removed");
+  d.fate = d.changes.empty() ? Fate::Stored : Fate::Changed;
+  if (!words.refused.empty()) d.notes.push_back("refused: " + words.refused);
+  if (!words.parts.empty()) d.notes.push_back("no part took " + words.parts);
+  std::string idle;
+  for (std::uint32_t l : state.longhands)
+    if (!fates.stored.count(l)) appendJoined(idle, ", ", propertyName(longhands_[l].id));
+  if (!idle.empty()) d.notes.push_back("set nothing: " + idle);
+}
+
+// A declaration whose longhands some record kept but no field holds: the
+// reason of the first that was not overridden, else of the first override.
+void Collector::explainNotStored(DeclarationReport &d, const Fates &fates) const {
+  if (fates.firstOther) {
+    if (fates.firstOther->kind == Outcome::WrittenOver) {
       d.reason = DropReason::WrittenOver;
-      d.detail = firstOther->detail;
+      d.detail = fates.firstOther->detail;
     } else {
       d.reason = DropReason::NotMapped;
     }
-  } else if (firstOverride) {
+  } else if (fates.firstOverride) {
     d.reason = DropReason::Overridden;
-    const Longhand &by = longhands_[firstOverride->by];
+    const Longhand &by = longhands_[fates.firstOverride->by];
     const DeclarationReport &winner = rules_[by.rule].declarations[by.declaration];
     d.detail = "by line " + std::to_string(winner.line) + " (" + winner.property + ")";
   } else {
@@ -429,12 +469,9 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
   d.changes.clear();
 }
 
-ImportReport Collector::build(const std::string &file, Bytes block) {
-  ImportReport report;
-  report.file = file;
-  DecodedBlock decoded = decodeStyleBlock(block);
-
-  // Records, with the values dump shows.
+// The records, with the values dump shows.
+std::vector<RecordReport> Collector::buildRecords(const DecodedBlock &decoded) {
+  std::vector<RecordReport> records;
   for (const Record &rec : records_) {
     RecordReport out;
     out.number = rec.number;
@@ -459,46 +496,44 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
       out.formatting = out.formatting || !f.from.empty();
       out.fields.push_back(std::move(f));
     }
-    report.records.push_back(std::move(out));
+    records.push_back(std::move(out));
   }
+  return records;
+}
 
-  // Rules: selectors, then declarations.
-  for (std::size_t i = 0; i < rules_.size(); ++i) {
-    RuleReport &rule = rules_[i];
-    std::vector<std::size_t> records;
-    auto ids = ruleSelectorIds_.find(i);
-    if (rule.kind == PieceKind::Rule && ids != ruleSelectorIds_.end()) {
-      for (std::size_t k = 0; k < rule.selectors.size() && k < ids->second.size(); ++k) {
-        SelectorReport &s = rule.selectors[k];
-        const std::uint32_t id = ids->second[k];
-        auto refused = selectorRefused_.find(id);
-        auto record = selectorRecord_.find(id);
-        if (refused != selectorRefused_.end()) {
-          s.status = refused->second;
-        } else if (record != selectorRecord_.end()) {
-          s.record = record->second;
-          if (std::find(records.begin(), records.end(), record->second) == records.end())
-            records.push_back(record->second);
-          const std::size_t first = firstRule_[id];
-          if (first == i) {
-            s.status = "new";
-          } else {
-            s.status = "earlier";
-            s.earlierLine = rules_[first].line;
-          }
-        }
+// The record and status of each selector of rule `i`; the records the
+// rule's declarations go into, each once, in the order of its selectors.
+std::vector<std::size_t> Collector::placeSelectors(std::size_t i) {
+  RuleReport &rule = rules_[i];
+  std::vector<std::size_t> records;
+  auto ids = ruleSelectorIds_.find(i);
+  if (rule.kind != PieceKind::Rule || ids == ruleSelectorIds_.end()) return records;
+  for (std::size_t k = 0; k < rule.selectors.size() && k < ids->second.size(); ++k) {
+    SelectorReport &s = rule.selectors[k];
+    const std::uint32_t id = ids->second[k];
+    auto refused = selectorRefused_.find(id);
+    auto record = selectorRecord_.find(id);
+    if (refused != selectorRefused_.end()) {
+      s.status = refused->second;
+    } else if (record != selectorRecord_.end()) {
+      s.record = record->second;
+      if (std::find(records.begin(), records.end(), record->second) == records.end())
+        records.push_back(record->second);
+      const std::size_t first = firstRule_[id];
+      if (first == i) {
+        s.status = "new";
+      } else {
+        s.status = "earlier";
+        s.earlierLine = rules_[first].line;
       }
     }
-    if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
-      rule.noRecord = "no selector";
-    for (std::size_t k = 0; k < rule.declarations.size(); ++k)
-      resolve(rule.declarations[k], states_[i][k], records, rule.noRecord);
   }
-  report.rules = std::move(rules_);
-  report.block = std::move(block);
+  return records;
+}
 
-  // The summary.
-  ReportSummary &s = report.summary;
+// The counts of the closing summary.
+ReportSummary summarize(const ImportReport &report) {
+  ReportSummary s;
   std::map<std::string, std::size_t> droppedProperties;
   for (const RuleReport &rule : report.rules) {
     switch (rule.kind) {
@@ -539,6 +574,24 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
   std::stable_sort(s.topDropped.begin(), s.topDropped.end(),
                    [](const auto &a, const auto &b) { return a.second > b.second; });
   if (s.topDropped.size() > 10) s.topDropped.resize(10);
+  return s;
+}
+
+ImportReport Collector::build(const std::string &file, Bytes block) {
+  ImportReport report;
+  report.file = file;
+  report.records = buildRecords(decodeStyleBlock(block));
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    const std::vector<std::size_t> records = placeSelectors(i);
+    RuleReport &rule = rules_[i];
+    if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
+      rule.noRecord = "no selector";
+    for (std::size_t k = 0; k < rule.declarations.size(); ++k)
+      resolve(rule.declarations[k], states_[i][k], records, rule.noRecord);
+  }
+  report.rules = std::move(rules_);
+  report.block = std::move(block);
+  report.summary = summarize(report);
   return report;
 }
 
@@ -674,183 +727,193 @@ std::string summaryText(const ImportReport &report) {
   return out;
 }
 
-std::string reportToTable(const ImportReport &report, const ReportFilter &filter) {
-  std::string out = report.file + "\n";
-  std::size_t ruleNumber = 0;
-  for (const RuleReport &rule : report.rules) {
-    if (rule.kind == PieceKind::Rule) ++ruleNumber;
-    const std::string where = "line " + std::to_string(rule.line) +
-                              (rule.endLine > rule.line ? "-" + std::to_string(rule.endLine) : "");
-    if (rule.kind != PieceKind::Rule) {
-      if (filter.onlyDropped && rule.kind != PieceKind::AtRule) continue;
-      const char *what = rule.kind == PieceKind::AtRule       ? "at-rule block passed over, its rules are not read"
-                         : rule.kind == PieceKind::AtStatement ? "at-rule statement passed over"
-                         : rule.kind == PieceKind::StrayText   ? "stray text passed over (ended by \";\")"
-                         : rule.kind == PieceKind::UnfinishedPrelude ? "unfinished prelude passed over"
-                                                                     : "block without a selector passed over";
-      out += "\n" + where + ": " + rule.text + ": " + what + "\n";
-      continue;
-    }
-    std::vector<const DeclarationReport *> shown;
-    for (const DeclarationReport &d : rule.declarations)
-      if (!filter.onlyDropped || d.fate == Fate::Dropped) shown.push_back(&d);
-    bool selectorTrouble = !rule.noRecord.empty();
-    for (const SelectorReport &s : rule.selectors) selectorTrouble |= !s.record.has_value();
-    if (filter.onlyDropped && shown.empty() && !selectorTrouble) continue;
+namespace {
 
-    out += "\nrule " + std::to_string(ruleNumber) + ", " + where + ": " + rule.text + "\n";
-    std::set<std::size_t> records;
-    for (const SelectorReport &s : rule.selectors) {
-      out += "  " + (s.name.empty() ? std::string("(empty name)") : s.name) + " -> ";
-      if (s.record) {
-        records.insert(*s.record);
-        const RecordReport &r = report.records[*s.record - 1];
-        out += "record " + std::to_string(*s.record) + " (" + r.kind +
-               (r.formatting ? "" : ", no formatting") + ")";
-        if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
-      } else if (s.status == "duplicate") {
-        out += "no record: duplicate of an earlier selector's record name";
-      } else if (s.status == "unusable-name") {
-        out += "no record: a name no record can carry";
-      } else {
-        out += "no record: " + (rule.noRecord.empty() ? std::string("none") : rule.noRecord);
-      }
-      out += "\n";
-    }
-    if (rule.selectors.empty()) out += "  (no selector)\n";
-    for (const DeclarationReport *d : shown) {
-      std::string location = std::to_string(d->line) + ":" + std::to_string(d->column);
-      location.resize(std::max<std::size_t>(location.size(), 7), ' ');
-      std::string text = d->property + ": " + d->value;
-      out += "  " + location + " " + text + "\n";
-      out += "          ";
-      out += fateKey(d->fate);
-      if (d->fate == Fate::Dropped) {
-        out += ": " + droppedText(*d);
-      } else {
-        if (d->fate == Fate::Changed) {
-          std::string changes;
-          for (const std::string &c : d->changes) appendJoined(changes, ", ", c);
-          out += " (" + changes + ")";
-        }
-        out += ": " + storedText(*d, records.size() > 1);
-      }
-      if (d->read != d->value && d->fate != Fate::Dropped && d->bytesRemoved) out += "; read as \"" + d->read + "\"";
-      out += "\n";
-      for (const std::string &note : d->notes) out += "          " + note + "\n";
-    }
+// Whether a rule's selectors left some text without a record.
+bool selectorTrouble(const RuleReport &rule) {
+  bool trouble = !rule.noRecord.empty();
+  for (const SelectorReport &s : rule.selectors) trouble |= !s.record.has_value();
+  return trouble;
+}
+
+bool shownDeclaration(const DeclarationReport &d, const ReportFilter &filter) {
+  return !filter.onlyDropped || d.fate == Fate::Dropped;
+}
+
+// Whether a piece of the sheet is shown: with --only dropped, the at-rule
+// blocks, and the rules with a dropped declaration or a selector without a
+// record.
+bool shownPiece(const RuleReport &rule, const ReportFilter &filter) {
+  if (!filter.onlyDropped) return true;
+  if (rule.kind != PieceKind::Rule) return rule.kind == PieceKind::AtRule;
+  for (const DeclarationReport &d : rule.declarations)
+    if (shownDeclaration(d, filter)) return true;
+  return selectorTrouble(rule);
+}
+
+const char *passedOverWords(PieceKind kind) {
+  switch (kind) {
+    case PieceKind::AtRule: return "at-rule block passed over, its rules are not read";
+    case PieceKind::AtStatement: return "at-rule statement passed over";
+    case PieceKind::StrayText: return "stray text passed over (ended by \";\")";
+    case PieceKind::UnfinishedPrelude: return "unfinished prelude passed over";
+    default: return "block without a selector passed over";
   }
-  if (!filter.onlyDropped) {
-    std::string defaults;
-    for (const RecordReport &r : report.records) {
-      std::string fields;
-      for (const ReportField &f : r.fields)
-        if (f.from.empty()) appendJoined(fields, ", ", f.label + (f.value.empty() ? "" : " " + f.value));
-      if (!fields.empty()) defaults += "  record " + std::to_string(r.number) + " " + r.name + ": " + fields + "\n";
-    }
-    if (!defaults.empty()) out += "\nrecord defaults (no declaration set them)\n" + defaults;
+}
+
+std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const ImportReport &report) {
+  std::string out = "  " + (s.name.empty() ? std::string("(empty name)") : s.name) + " -> ";
+  if (s.record) {
+    const RecordReport &r = report.records[*s.record - 1];
+    out += "record " + std::to_string(*s.record) + " (" + r.kind + (r.formatting ? "" : ", no formatting") + ")";
+    if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
+  } else if (s.status == "duplicate") {
+    out += "no record: duplicate of an earlier selector's record name";
+  } else if (s.status == "unusable-name") {
+    out += "no record: a name no record can carry";
+  } else {
+    out += "no record: " + (rule.noRecord.empty() ? std::string("none") : rule.noRecord);
   }
-  out += "\n" + summaryText(report);
+  return out + "\n";
+}
+
+std::string declarationLines(const DeclarationReport &d, bool severalRecords) {
+  std::string location = std::to_string(d.line) + ":" + std::to_string(d.column);
+  location.resize(std::max<std::size_t>(location.size(), 7), ' ');
+  std::string out = "  " + location + " " + d.property + ": " + d.value + "\n";
+  out += "          ";
+  out += fateKey(d.fate);
+  if (d.fate == Fate::Dropped) {
+    out += ": " + droppedText(d);
+  } else {
+    if (d.fate == Fate::Changed) {
+      std::string changes;
+      for (const std::string &c : d.changes) appendJoined(changes, ", ", c);
+      out += " (" + changes + ")";
+    }
+    out += ": " + storedText(d, severalRecords);
+  }
+  if (d.read != d.value && d.fate != Fate::Dropped && d.bytesRemoved) out += "; read as \"" + d.read + "\"";
+  out += "\n";
+  for (const std::string &note : d.notes) out += "          " + note + "\n";
   return out;
 }
 
-Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
-  Json doc = Json::object();
-  doc["schema"] = "cssfilter-report";
-  doc["version"] = kReportSchemaVersion;
-  doc["file"] = report.file;
-  Json rules = Json::array();
-  for (const RuleReport &rule : report.rules) {
-    Json r = Json::object();
-    r["kind"] = pieceKey(rule.kind);
-    r["line"] = rule.line;
-    r["column"] = rule.column;
-    r["endLine"] = rule.endLine;
-    r["text"] = rule.text;
-    if (rule.kind == PieceKind::Rule) {
-      r["noRecord"] = rule.noRecord.empty() ? Json(nullptr) : Json(rule.noRecord);
-      Json selectors = Json::array();
-      for (const SelectorReport &s : rule.selectors) {
-        Json j = Json::object();
-        j["name"] = s.name;
-        j["record"] = s.record ? Json(*s.record) : Json(nullptr);
-        j["status"] = s.status.empty() ? Json(nullptr) : Json(s.status);
-        if (s.status == "earlier") j["earlierLine"] = s.earlierLine;
-        selectors.push_back(j);
-      }
-      r["selectors"] = selectors;
-      Json declarations = Json::array();
-      for (const DeclarationReport &d : rule.declarations) {
-        if (filter.onlyDropped && d.fate != Fate::Dropped) continue;
-        Json j = Json::object();
-        j["line"] = d.line;
-        j["column"] = d.column;
-        j["property"] = d.property;
-        j["value"] = d.value;
-        j["read"] = d.read;
-        j["charactersRemoved"] = d.bytesRemoved;
-        j["fate"] = fateKey(d.fate);
-        j["reason"] = d.fate == Fate::Dropped ? Json(reasonKey(d.reason)) : Json(nullptr);
-        j["detail"] = d.detail.empty() ? Json(nullptr) : Json(d.detail);
-        j["changes"] = d.changes;
-        Json stored = Json::array();
-        for (const StoredEntry &e : d.stored) {
-          Json s = Json::object();
-          s["record"] = e.record;
-          s["field"] = e.field;
-          s["value"] = e.value;
-          s["longhand"] = e.longhand;
-          s["change"] = e.change.empty() ? Json(nullptr) : Json(e.change);
-          stored.push_back(s);
-        }
-        j["stored"] = stored;
-        j["notes"] = d.notes;
-        declarations.push_back(j);
-      }
-      r["declarations"] = declarations;
-      if (filter.onlyDropped && declarations.empty()) {
-        bool trouble = !rule.noRecord.empty();
-        for (const SelectorReport &s : rule.selectors) trouble |= !s.record.has_value();
-        if (!trouble) continue;
-      }
-    } else if (filter.onlyDropped && rule.kind != PieceKind::AtRule) {
-      continue;
-    }
-    rules.push_back(r);
+std::string ruleText(const RuleReport &rule, std::size_t ruleNumber, const ImportReport &report,
+                     const ReportFilter &filter) {
+  const std::string where =
+      "line " + std::to_string(rule.line) + (rule.endLine > rule.line ? "-" + std::to_string(rule.endLine) : "");
+  if (rule.kind != PieceKind::Rule) return "\n" + where + ": " + rule.text + ": " + passedOverWords(rule.kind) + "\n";
+  std::string out = "\nrule " + std::to_string(ruleNumber) + ", " + where + ": " + rule.text + "\n";
+  std::set<std::size_t> records;
+  for (const SelectorReport &s : rule.selectors) {
+    if (s.record) records.insert(*s.record);
+    out += selectorLine(s, rule, report);
   }
-  doc["rules"] = rules;
-  if (!filter.onlyDropped) {
-    Json records = Json::array();
-    for (const RecordReport &rec : report.records) {
-      Json r = Json::object();
-      r["number"] = rec.number;
-      r["name"] = rec.name;
-      r["kind"] = rec.kind;
-      r["formatting"] = rec.formatting;
-      // Kept for readers of version 1: the export refuses no name, it
-      // writes what a selector cannot carry as escapes.
-      r["exportRefuses"] = nullptr;
-      Json fields = Json::array();
-      for (const ReportField &f : rec.fields) {
-        Json j = Json::object();
-        j["field"] = f.label;
-        j["subRecord"] = f.where.kind == RecordField::SubRecord ? Json(f.where.index) : Json(nullptr);
-        j["value"] = f.value;
-        j["change"] = f.change.empty() ? Json(nullptr) : Json(f.change);
-        Json from = Json::array();
-        for (const FieldSource &src : f.from) {
-          const DeclarationReport &d = report.rules[src.rule].declarations[src.declaration];
-          from.push_back({{"line", d.line}, {"column", d.column}, {"property", d.property}, {"longhand", src.longhand}});
-        }
-        j["from"] = from;
-        fields.push_back(j);
-      }
-      r["fields"] = fields;
-      records.push_back(r);
-    }
-    doc["records"] = records;
+  if (rule.selectors.empty()) out += "  (no selector)\n";
+  for (const DeclarationReport &d : rule.declarations)
+    if (shownDeclaration(d, filter)) out += declarationLines(d, records.size() > 1);
+  return out;
+}
+
+// The fields of each record that no declaration set.
+std::string recordDefaults(const ImportReport &report) {
+  std::string defaults;
+  for (const RecordReport &r : report.records) {
+    std::string fields;
+    for (const ReportField &f : r.fields)
+      if (f.from.empty()) appendJoined(fields, ", ", f.label + (f.value.empty() ? "" : " " + f.value));
+    if (!fields.empty()) defaults += "  record " + std::to_string(r.number) + " " + r.name + ": " + fields + "\n";
   }
-  const ReportSummary &s = report.summary;
+  return defaults.empty() ? "" : "\nrecord defaults (no declaration set them)\n" + defaults;
+}
+
+Json nullOr(const std::string &text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+Json selectorToJson(const SelectorReport &s) {
+  Json j = Json::object();
+  j["name"] = s.name;
+  j["record"] = s.record ? Json(*s.record) : Json(nullptr);
+  j["status"] = nullOr(s.status);
+  if (s.status == "earlier") j["earlierLine"] = s.earlierLine;
+  return j;
+}
+
+Json declarationToJson(const DeclarationReport &d) {
+  Json j = Json::object();
+  j["line"] = d.line;
+  j["column"] = d.column;
+  j["property"] = d.property;
+  j["value"] = d.value;
+  j["read"] = d.read;
+  j["charactersRemoved"] = d.bytesRemoved;
+  j["fate"] = fateKey(d.fate);
+  j["reason"] = d.fate == Fate::Dropped ? Json(reasonKey(d.reason)) : Json(nullptr);
+  j["detail"] = nullOr(d.detail);
+  j["changes"] = d.changes;
+  Json stored = Json::array();
+  for (const StoredEntry &e : d.stored) {
+    Json s = Json::object();
+    s["record"] = e.record;
+    s["field"] = e.field;
+    s["value"] = e.value;
+    s["longhand"] = e.longhand;
+    s["change"] = nullOr(e.change);
+    stored.push_back(s);
+  }
+  j["stored"] = stored;
+  j["notes"] = d.notes;
+  return j;
+}
+
+Json ruleToJson(const RuleReport &rule, const ReportFilter &filter) {
+  Json r = Json::object();
+  r["kind"] = pieceKey(rule.kind);
+  r["line"] = rule.line;
+  r["column"] = rule.column;
+  r["endLine"] = rule.endLine;
+  r["text"] = rule.text;
+  if (rule.kind != PieceKind::Rule) return r;
+  r["noRecord"] = nullOr(rule.noRecord);
+  Json selectors = Json::array();
+  for (const SelectorReport &s : rule.selectors) selectors.push_back(selectorToJson(s));
+  r["selectors"] = selectors;
+  Json declarations = Json::array();
+  for (const DeclarationReport &d : rule.declarations)
+    if (shownDeclaration(d, filter)) declarations.push_back(declarationToJson(d));
+  r["declarations"] = declarations;
+  return r;
+}
+
+Json recordToJson(const RecordReport &rec, const ImportReport &report) {
+  Json r = Json::object();
+  r["number"] = rec.number;
+  r["name"] = rec.name;
+  r["kind"] = rec.kind;
+  r["formatting"] = rec.formatting;
+  // Kept for readers of version 1: the export refuses no name, it
+  // writes what a selector cannot carry as escapes.
+  r["exportRefuses"] = nullptr;
+  Json fields = Json::array();
+  for (const ReportField &f : rec.fields) {
+    Json j = Json::object();
+    j["field"] = f.label;
+    j["subRecord"] = f.where.kind == RecordField::SubRecord ? Json(f.where.index) : Json(nullptr);
+    j["value"] = f.value;
+    j["change"] = nullOr(f.change);
+    Json from = Json::array();
+    for (const FieldSource &src : f.from) {
+      const DeclarationReport &d = report.rules[src.rule].declarations[src.declaration];
+      from.push_back({{"line", d.line}, {"column", d.column}, {"property", d.property}, {"longhand", src.longhand}});
+    }
+    j["from"] = from;
+    fields.push_back(j);
+  }
+  r["fields"] = fields;
+  return r;
+}
+
+Json summaryToJson(const ReportSummary &s) {
   Json summary = Json::object();
   summary["rules"] = {{"style", s.rules}, {"withoutRecord", s.rulesWithoutRecord}, {"atRuleBlocks", s.atRules},
                       {"atRuleStatements", s.atStatements}, {"strayTexts", s.strayTexts},
@@ -869,7 +932,38 @@ Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
   Json top = Json::array();
   for (const auto &[p, n] : s.topDropped) top.push_back({{"property", p}, {"count", n}});
   summary["topDropped"] = top;
-  doc["summary"] = summary;
+  return summary;
+}
+
+}  // namespace
+
+std::string reportToTable(const ImportReport &report, const ReportFilter &filter) {
+  std::string out = report.file + "\n";
+  std::size_t ruleNumber = 0;
+  for (const RuleReport &rule : report.rules) {
+    if (rule.kind == PieceKind::Rule) ++ruleNumber;
+    if (shownPiece(rule, filter)) out += ruleText(rule, ruleNumber, report, filter);
+  }
+  if (!filter.onlyDropped) out += recordDefaults(report);
+  out += "\n" + summaryText(report);
+  return out;
+}
+
+Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
+  Json doc = Json::object();
+  doc["schema"] = "cssfilter-report";
+  doc["version"] = kReportSchemaVersion;
+  doc["file"] = report.file;
+  Json rules = Json::array();
+  for (const RuleReport &rule : report.rules)
+    if (shownPiece(rule, filter)) rules.push_back(ruleToJson(rule, filter));
+  doc["rules"] = rules;
+  if (!filter.onlyDropped) {
+    Json records = Json::array();
+    for (const RecordReport &rec : report.records) records.push_back(recordToJson(rec, report));
+    doc["records"] = records;
+  }
+  doc["summary"] = summaryToJson(report.summary);
   return doc;
 }
 
