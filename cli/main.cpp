@@ -612,31 +612,28 @@ std::string usageMessage(std::string text) {
 }  // namespace
 }  // namespace cssfilter_cli
 
-int main(int argc, char **argv) {
-  using namespace cssfilter_cli;
+namespace cssfilter_cli {
+namespace {
+
+// The command line as CLI11 reads it: the commands, and the option words
+// that become Options once the line is parsed.
+struct CommandLine {
   CLI::App app{"Converts paragraph and character styles between CSS style sheets and the host's\n"
                "binary style blocks, through the cssfilter library.",
                "cssfilter"};
-  app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION_STRING, "Print the version and exit");
-  app.set_help_flag("-h,--help", "Print this help and exit");
-  app.require_subcommand(1);
-  app.footer("\"-\" is standard input or output wherever a file is named.\n"
-             "Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
-             "Run 'cssfilter COMMAND --help' for a command's options.");
-  app.fallthrough();
   Options o;
-
-  const std::vector<std::string> formats = {"table", "json"};
   std::string inputEncodingWord = "auto", outputEncodingWord = "utf-8", newlineWord = "keep";
-
   std::string maxInputWord;
-  auto inputs = [&](CLI::App *c, const char *name, const char *what) {
+  CLI::App *import = nullptr, *exp = nullptr, *dump = nullptr, *roundtrip = nullptr, *report = nullptr;
+
+  // The options shared by several commands.
+  void inputs(CLI::App *c, const char *name, const char *what) {
     c->add_option(name, o.inputs, what)->required()->type_name("");
     c->add_option("--max-input", maxInputWord,
                   "Refuse an input larger than SIZE bytes (K, M, G: units of 1024; default 1G)")
         ->type_name("SIZE");
-  };
-  auto outputs = [&](CLI::App *c, const char *what) {
+  }
+  void outputs(CLI::App *c, const char *what) {
     CLI::Option *out = c->add_option("-o,--output", o.output, what)->type_name("FILE");
     CLI::Option *dir = c->add_option("-d,--directory", o.directory,
                                      "Write one output per input into DIR, named after the input")
@@ -645,13 +642,14 @@ int main(int argc, char **argv) {
     c->add_option("-j,--jobs", o.jobs, "Convert several inputs on N threads (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""));
-  };
-  auto format = [&](CLI::App *c, const char *what = "How to show the block: table (default) or json") {
+  }
+  void format(CLI::App *c, const char *what = "How to show the block: table (default) or json") {
+    static const std::vector<std::string> formats = {"table", "json"};
     c->add_option("--format", o.format, what)
         ->type_name("table|json")
         ->check(CLI::IsMember(formats).description(""));
-  };
-  auto cssOptions = [&](CLI::App *c) {
+  }
+  void cssOptions(CLI::App *c) {
     c->add_option("--dpi", o.dpi,
                   "Screen pixels per inch; changes nothing any more: border widths are\n"
                   "written in points (accepted so that existing command lines still run)")
@@ -668,37 +666,60 @@ int main(int argc, char **argv) {
     c->add_option("--newline", newlineWord, "keep (default: CR LF, as the filter writes) or lf")
         ->type_name("keep|lf")
         ->check(CLI::IsMember({"keep", "lf"}).description(""));
-  };
-  auto inputEncoding = [&](CLI::App *c) {
+  }
+  void inputEncoding(CLI::App *c) {
     c->add_option("--input-encoding", inputEncodingWord,
                   "auto (default: UTF-16 or UTF-8 by byte-order mark, UTF-8 when valid,\n"
                   "otherwise Windows-1252), utf-8 or cp1252")
         ->type_name("auto|utf-8|cp1252")
         ->check(CLI::IsMember({"auto", "utf-8", "cp1252"}).description(""));
-  };
+  }
+  void summaryFlag(CLI::App *c) {
+    c->add_flag("--summary", o.summary,
+                "Also print on standard error what became of the sheet's selectors and\n"
+                "declarations (the closing summary of 'cssfilter report')");
+  }
 
-  CLI::App *import = app.add_subcommand("import", "Import CSS style sheets and show the HostStyleBlock");
+  CommandLine();
+  Command command() const {
+    return *import ? Command::Import
+           : *exp  ? Command::Export
+           : *dump ? Command::Dump
+           : *roundtrip ? Command::Roundtrip
+           : *report    ? Command::Report
+                        : Command::Info;
+  }
+};
+
+CommandLine::CommandLine() {
+  app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION_STRING, "Print the version and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.require_subcommand(1);
+  app.footer("\"-\" is standard input or output wherever a file is named.\n"
+             "Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
+             "Run 'cssfilter COMMAND --help' for a command's options.");
+  app.fallthrough();
+
+  import = app.add_subcommand("import", "Import CSS style sheets and show the HostStyleBlock");
   inputs(import, "STYLE", "CSS files (\"-\": standard input)");
   outputs(import, "Write the table or JSON to FILE (default: standard output)");
   import->add_option("--block", o.block, "Also write the raw HostStyleBlock to FILE")->type_name("FILE");
   format(import);
   inputEncoding(import);
 
-  CLI::App *exp = app.add_subcommand(
-      "export", "Export HostDocumentBlocks (raw files, or JSON style lists) as CSS");
+  exp = app.add_subcommand("export", "Export HostDocumentBlocks (raw files, or JSON style lists) as CSS");
   inputs(exp, "INPUT", "Raw HostDocumentBlocks, or JSON style lists (first byte { or [)");
   outputs(exp, "Write the CSS to FILE (default: standard output)");
   exp->add_option("--block,--save-block", o.block, "Also write the HostDocumentBlock built from the input")
       ->type_name("FILE");
   cssOptions(exp);
 
-  CLI::App *dump = app.add_subcommand("dump", "Decode HostStyleBlock or HostDocumentBlock files");
+  dump = app.add_subcommand("dump", "Decode HostStyleBlock or HostDocumentBlock files");
   inputs(dump, "BLOCK", "Block files");
   outputs(dump, "Write the table or JSON to FILE (default: standard output)");
   format(dump);
 
-  CLI::App *roundtrip = app.add_subcommand(
-      "roundtrip", "Import style sheets, hand their records to the export, print the CSS");
+  roundtrip = app.add_subcommand("roundtrip", "Import style sheets, hand their records to the export, print the CSS");
   inputs(roundtrip, "STYLE", "CSS files");
   outputs(roundtrip, "Write the CSS to FILE (default: standard output)");
   cssOptions(roundtrip);
@@ -707,16 +728,10 @@ int main(int argc, char **argv) {
                       "Hand the import's records over unchanged (a list type the import left\n"
                       "at 0 then reads as a bullet list)");
 
-  auto summaryFlag = [&](CLI::App *c) {
-    c->add_flag("--summary", o.summary,
-                "Also print on standard error what became of the sheet's selectors and\n"
-                "declarations (the closing summary of 'cssfilter report')");
-  };
   summaryFlag(import);
   summaryFlag(roundtrip);
 
-  CLI::App *report = app.add_subcommand(
-      "report", "Say, for every rule and declaration of style sheets, what the import made of it");
+  report = app.add_subcommand("report", "Say, for every rule and declaration of style sheets, what the import made of it");
   inputs(report, "STYLE", "CSS files (\"-\": standard input)");
   outputs(report, "Write the report to FILE (default: standard output)");
   format(report, "table (default) or json");
@@ -728,66 +743,81 @@ int main(int argc, char **argv) {
   CLI::App *info = app.add_subcommand("info", "Say what the filter accepts and writes");
   info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
       ->type_name("FILE");
+}
 
-  // CLI11 would only say that a command is required.
-  if (argc > 1 && argv[1][0] != '-') {
-    std::string command = argv[1];
-    bool known = false;
-    for (const CLI::App *sub : app.get_subcommands({})) known = known || sub->get_name() == command;
-    if (!known) {
-      std::cerr << "cssfilter: unknown command \"" << command
-                << "\" (commands: import, export, dump, roundtrip, report, info)\n"
-                   "Run 'cssfilter --help' for usage.\n";
-      return 2;
-    }
-  }
+int usage(const std::string &text) {
+  std::cerr << "cssfilter: " << text << "\nRun 'cssfilter --help' for usage.\n";
+  return 2;
+}
 
-  auto usage = [](const std::string &text) {
-    std::cerr << "cssfilter: " << text << "\nRun 'cssfilter --help' for usage.\n";
-    return 2;
-  };
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError &e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    return usage(usageMessage(e.what()));
-  }
+// CLI11 would only say that a command is required.
+bool knownCommand(const CLI::App &app, int argc, char **argv) {
+  if (argc <= 1 || argv[1][0] == '-') return true;
+  const std::string command = argv[1];
+  for (const CLI::App *sub : app.get_subcommands({}))
+    if (sub->get_name() == command) return true;
+  std::cerr << "cssfilter: unknown command \"" << command
+            << "\" (commands: import, export, dump, roundtrip, report, info)\n"
+               "Run 'cssfilter --help' for usage.\n";
+  return false;
+}
 
-  if (!maxInputWord.empty()) {
-    std::optional<std::uint64_t> size = parseSize(maxInputWord);
-    if (!size) return usage("--max-input: " + maxInputWord + " is not a size (bytes, or a number with K, M, G or T)");
+// The option words as Options; what is wrong with them, if anything.
+std::optional<std::string> finishOptions(CommandLine &line) {
+  Options &o = line.o;
+  if (!line.maxInputWord.empty()) {
+    std::optional<std::uint64_t> size = parseSize(line.maxInputWord);
+    if (!size) return "--max-input: " + line.maxInputWord + " is not a size (bytes, or a number with K, M, G or T)";
     o.maxInput = *size;
   }
-  o.inputEncoding = inputEncodingWord == "utf-8"    ? InputEncoding::Utf8
-                    : inputEncodingWord == "cp1252" ? InputEncoding::Cp1252
-                                                    : InputEncoding::Auto;
-  o.outputEncoding = outputEncodingWord == "cp1252" ? OutputEncoding::Cp1252 : OutputEncoding::Utf8;
-  o.newline = newlineWord == "lf" ? Newline::Lf : Newline::Keep;
-  Command command = *import ? Command::Import
-                    : *exp  ? Command::Export
-                    : *dump ? Command::Dump
-                    : *roundtrip ? Command::Roundtrip
-                    : *report    ? Command::Report
-                                 : Command::Info;
+  o.inputEncoding = line.inputEncodingWord == "utf-8"    ? InputEncoding::Utf8
+                    : line.inputEncodingWord == "cp1252" ? InputEncoding::Cp1252
+                                                         : InputEncoding::Auto;
+  o.outputEncoding = line.outputEncodingWord == "cp1252" ? OutputEncoding::Cp1252 : OutputEncoding::Utf8;
+  o.newline = line.newlineWord == "lf" ? Newline::Lf : Newline::Keep;
+  return std::nullopt;
+}
+
+// Where the inputs and outputs would clash.
+std::optional<std::string> checkInputsAndOutputs(const Options &o, Command command) {
   if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
-    return usage("standard input (\"-\") can be read only once");
+    return "standard input (\"-\") can be read only once";
   if (!o.directory.empty()) {
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
-      return usage("-d names each output after its input; standard input (\"-\") has no name");
+      return "-d names each output after its input; standard input (\"-\") has no name";
     std::map<std::string, std::string> seen;
     for (const std::string &in : o.inputs) {
       std::string target = outputPathIn(o.directory, in, command, o.format);
       auto [at, added] = seen.emplace(target, in);
-      if (!added) return usage(in + " and " + at->second + " would both be written to " + target);
+      if (!added) return in + " and " + at->second + " would both be written to " + target;
     }
   }
-  if (!o.block.empty() && o.inputs.size() > 1) return usage("--block takes one input");
+  if (!o.block.empty() && o.inputs.size() > 1) return "--block takes one input";
   if (o.block == "-" && o.directory.empty() && (o.output.empty() || o.output == "-"))
-    return usage("--block - and the command's output would both go to standard output; "
-                 "send one of them to a file (--block FILE or -o FILE)");
-  if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(o.dpi);
+    return "--block - and the command's output would both go to standard output; "
+           "send one of them to a file (--block FILE or -o FILE)";
+  return std::nullopt;
+}
+
+}  // namespace
+}  // namespace cssfilter_cli
+
+int main(int argc, char **argv) {
+  using namespace cssfilter_cli;
+  CommandLine line;
+  if (!knownCommand(line.app, argc, argv)) return 2;
   try {
-    return run(command, o);
+    line.app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    if (e.get_exit_code() == 0) return line.app.exit(e);  // --help, --version
+    return usage(usageMessage(e.what()));
+  }
+  if (auto wrong = finishOptions(line)) return usage(*wrong);
+  const Command command = line.command();
+  if (auto wrong = checkInputsAndOutputs(line.o, command)) return usage(*wrong);
+  if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(line.o.dpi);
+  try {
+    return run(command, line.o);
   } catch (const std::bad_alloc &) {
     // Each input's own work says which file; this is what is left (the
     // joined output, the messages).
