@@ -7,6 +7,7 @@
 #include "block_format.h"
 #include "host/blocks.h"
 #include "text_codec.h"
+#include "text_sink.h"
 
 namespace cssfilter_cli {
 namespace {
@@ -426,22 +427,6 @@ std::string faultText(const host::BlockFault &f) {
   return "the block does not hold together";
 }
 
-// Walks `count` records from `offset`, each found by the previous one's
-// length, all inside `block`, and decodes each as it is reached.
-std::vector<DecodedRecord> walkRecords(const ByteReader &block, std::size_t offset,
-                                       std::uint64_t count, NameConvention names) {
-  std::vector<DecodedRecord> records;
-  for (std::uint64_t n = 1; n <= count; ++n) {
-    host::RecordSpan span;
-    host::BlockFault fault;
-    if (!host::recordAt(block.bytes(), offset, n, span, fault)) throw MalformedBlock(faultText(fault));
-    DecodedRecord rec = decodeRecord(block.sub(span.offset, span.length, "record " + std::to_string(n)), names);
-    rec.number = static_cast<std::size_t>(n);
-    records.push_back(std::move(rec));
-    offset += span.length;
-  }
-  return records;
-}
 
 Field headerNumber(std::string key, std::uint64_t v) { return {std::move(key), v, std::to_string(v)}; }
 
@@ -517,7 +502,18 @@ bool isStyleBlock(ByteSpan bytes) {
          b.u32(host::styleblock::Constant) == host::styleblock::kConstant;
 }
 
-DecodedBlock decodeStyleBlock(ByteSpan bytes) {
+BlockWalk::BlockWalk(ByteSpan bytes, BlockKind kind) : kind_(kind), records_(bytes, "") {
+  if (kind == BlockKind::Style)
+    readStyleHeader(bytes);
+  else
+    readDocumentHeader(bytes);
+}
+
+BlockWalk BlockWalk::of(ByteSpan bytes) {
+  return BlockWalk(bytes, isStyleBlock(bytes) ? BlockKind::Style : BlockKind::Document);
+}
+
+void BlockWalk::readStyleHeader(ByteSpan bytes) {
   namespace H = host::styleblock;
   ByteReader file(bytes, "HostStyleBlock");
   file.require(0, H::kHeaderSize, "header");
@@ -526,29 +522,27 @@ DecodedBlock decodeStyleBlock(ByteSpan bytes) {
   if (size < H::kHeaderSize || size > file.size())
     throw MalformedBlock("the header gives the block size " + std::to_string(size) + ", but the file has " +
                          std::to_string(file.size()) + " bytes");
-  DecodedBlock block;
-  block.kind = BlockKind::Style;
-  block.header.push_back(headerNumber("size", size));
-  block.header.push_back(headerNumber("recordCount", count));
-  ByteReader b = file.sub(0, size, "HostStyleBlock");
-  block.records = walkRecords(b, H::kHeaderSize, count, NameConvention::Import);
-  return block;
+  header_.push_back(headerNumber("size", size));
+  header_.push_back(headerNumber("recordCount", count));
+  records_ = file.sub(0, size, "HostStyleBlock");
+  first_ = H::kHeaderSize;
+  count_ = count;
+  names_ = NameConvention::Import;
 }
 
-DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
+void BlockWalk::readDocumentHeader(ByteSpan bytes) {
   namespace D = host::document;
   ByteReader b(bytes, "HostDocumentBlock");
   if (b.size() <= D::kHeaderSize)
     throw MalformedBlock("a HostDocumentBlock needs more than 14 bytes; the file has " +
                          std::to_string(b.size()));
-  DecodedBlock block;
-  block.kind = BlockKind::Document;
+  std::vector<Field> &header = header_;
   const host::DocumentHeader h = host::readDocumentHeader(bytes);
-  block.header.push_back(headerNumber("version", h.version));
-  block.header.push_back(headerNumber("namedSections", h.namedSectionCount));
-  block.header.push_back(headerNumber("firstSectionOffset", h.firstSectionOffset));
-  block.header.push_back(headerNumber("fixedEntries", h.fixedEntryCount));
-  block.header.push_back(headerNumber("fixedEntryOffset", h.fixedEntryOffset));
+  header.push_back(headerNumber("version", h.version));
+  header.push_back(headerNumber("namedSections", h.namedSectionCount));
+  header.push_back(headerNumber("firstSectionOffset", h.firstSectionOffset));
+  header.push_back(headerNumber("fixedEntries", h.fixedEntryCount));
+  header.push_back(headerNumber("fixedEntryOffset", h.fixedEntryOffset));
   host::BlockFault fault;
   if (!host::checkDocumentHeader(h, fault)) throw MalformedBlock(faultText(fault));
 
@@ -565,109 +559,182 @@ DecodedBlock decodeDocumentBlock(ByteSpan bytes) {
       names.push_back(utf8);
       appendJoined(namesText, ", ", ("\"" + utf8 + "\""));
     }
-    block.header.push_back({"sectionNames", names, namesText});
+    header.push_back({"sectionNames", names, namesText});
   }
-  block.header.push_back(headerNumber("styleSectionOffset", table.sectionOffset));
-  block.header.push_back(headerNumber("styleSectionSize", table.sectionSize));
+  header.push_back(headerNumber("styleSectionOffset", table.sectionOffset));
+  header.push_back(headerNumber("styleSectionSize", table.sectionSize));
   if (table.sectionSize <= host::section::kMinCheck) {
-    block.header.push_back(headerNumber("recordCount", 0));
-    return block;  // the export takes such a section for one without styles
+    header.push_back(headerNumber("recordCount", 0));
+    count_ = 0;  // the export takes such a section for one without styles
+    return;
   }
-  block.header.push_back(headerNumber("lengthA", table.lengthA));
-  block.header.push_back(headerNumber("lengthB", table.lengthB));
-  block.header.push_back(headerNumber("lengthC", table.lengthC));
-  block.header.push_back(headerNumber("recordCount", table.recordCount));
+  header.push_back(headerNumber("lengthA", table.lengthA));
+  header.push_back(headerNumber("lengthB", table.lengthB));
+  header.push_back(headerNumber("lengthC", table.lengthC));
+  header.push_back(headerNumber("recordCount", table.recordCount));
   // The records' offsets count in the StyleSection, as the messages do.
-  ByteReader section = b.sub(table.sectionOffset, b.size() - table.sectionOffset, "StyleSection");
-  block.records = walkRecords(section, table.firstRecord - table.sectionOffset, table.recordCount,
-                              NameConvention::Host);
+  records_ = b.sub(table.sectionOffset, b.size() - table.sectionOffset, "StyleSection");
+  first_ = table.firstRecord - table.sectionOffset;
+  count_ = table.recordCount;
+  names_ = NameConvention::Host;
+}
+
+// Each record is found by the previous one's length, all inside the block.
+void BlockWalk::forEach(const std::function<void(const DecodedRecord &)> &visit) const {
+  std::size_t offset = first_;
+  for (std::uint64_t n = 1; n <= count_; ++n) {
+    host::RecordSpan span;
+    host::BlockFault fault;
+    if (!host::recordAt(records_.bytes(), offset, n, span, fault)) throw MalformedBlock(faultText(fault));
+    DecodedRecord rec = decodeRecord(records_.sub(span.offset, span.length, "record " + std::to_string(n)), names_);
+    rec.number = static_cast<std::size_t>(n);
+    visit(rec);
+    offset += span.length;
+  }
+}
+
+DecodedBlock BlockWalk::decodeAll() const {
+  DecodedBlock block;
+  block.kind = kind_;
+  block.header = header_;
+  forEach([&](const DecodedRecord &r) { block.records.push_back(r); });
   return block;
 }
 
-DecodedBlock decodeBlock(ByteSpan bytes) {
-  return isStyleBlock(bytes) ? decodeStyleBlock(bytes) : decodeDocumentBlock(bytes);
+DecodedBlock decodeStyleBlock(ByteSpan bytes) { return BlockWalk(bytes, BlockKind::Style).decodeAll(); }
+DecodedBlock decodeDocumentBlock(ByteSpan bytes) { return BlockWalk(bytes, BlockKind::Document).decodeAll(); }
+DecodedBlock decodeBlock(ByteSpan bytes) { return BlockWalk::of(bytes).decodeAll(); }
+
+namespace {
+
+const char *blockName(BlockKind kind) { return kind == BlockKind::Style ? "HostStyleBlock" : "HostDocumentBlock"; }
+
+std::string kindText(const DecodedRecord &r) {
+  const char *k = kindWord(r.kind);
+  return k ? std::string(k) : "kind " + std::to_string(r.kind);
+}
+
+// Names may hold non-ASCII letters: columns are counted in characters.
+std::string pad(std::string s, std::size_t w) {
+  std::size_t width = displayWidth(s);
+  if (width < w) s.append(w - width, ' ');
+  return s;
+}
+
+std::string headerLine(BlockKind kind, const std::vector<Field> &header) {
+  std::string out = blockName(kind);
+  for (const Field &f : header) out += "  " + f.key + "=" + f.text;
+  return out + "\n";
+}
+
+std::string columnTitles(const TableLayout &t) {
+  return pad("#", t.numberWidth) + "  " + pad("name", t.nameWidth) + "  " + pad("kind", t.kindWidth) + "  fields\n";
+}
+
+// One record's lines of the table.
+std::string recordRows(const DecodedRecord &r, const TableLayout &t) {
+  std::string out;
+  std::string num = std::to_string(r.number);
+  out += std::string(t.numberWidth - num.size(), ' ') + num + "  ";
+  if (displayWidth(r.name) > t.nameWidth)
+    out += r.name + "\n" + std::string(t.numberWidth + 2 + t.nameWidth + 2, ' ');
+  else
+    out += pad(r.name, t.nameWidth) + "  ";
+  out += pad(kindText(r), t.kindWidth) + "  ";
+  std::string fields;
+  if (r.basedOn != 0) fields = "basedOn=" + std::to_string(r.basedOn);
+  for (const Field &f : r.fields)
+    if (!f.quiet) appendJoined(fields, "  ", f.key + "=" + f.text);
+  out += (fields.empty() ? "-" : fields) + "\n";
+  const std::string lead(t.numberWidth + 2 + t.nameWidth + 2 + t.kindWidth + 2, ' ');
+  for (const DecodedSubRecord &sr : r.subRecords) {
+    out += lead + "+ " + sr.name;
+    for (const Field &f : sr.fields) {
+      switch (f.shown) {
+        case Shown::Code: out += " (" + f.text + ")"; break;
+        case Shown::Bare:
+        case Shown::Cell: out += " " + f.text; break;
+        case Shown::Named: out += " " + f.key + "=" + f.text; break;
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+Json recordJson(const DecodedRecord &r) {
+  Json s = Json::object();
+  s["name"] = r.name;
+  if (const char *k = kindWord(r.kind)) s["kind"] = k; else s["kind"] = r.kind;
+  if (r.basedOn != 0) s["basedOn"] = r.basedOn;
+  for (const Field &f : r.fields) s[f.key] = f.value;
+  if (!r.subRecords.empty()) {
+    Json subs = Json::array();
+    for (const DecodedSubRecord &sr : r.subRecords) {
+      Json j = Json::object();
+      if (sr.name.rfind("type ", 0) == 0) j["type"] = sr.type; else j["type"] = sr.name;
+      for (const Field &f : sr.fields) j[f.key] = f.value;
+      subs.push_back(std::move(j));
+    }
+    s["subRecords"] = std::move(subs);
+  }
+  return s;
+}
+
+}  // namespace
+
+void TableLayout::add(const DecodedRecord &r) {
+  ++records;
+  numberWidth = std::max(numberWidth, std::to_string(r.number).size());
+  // Longer names stand on a line of their own.
+  nameWidth = std::min<std::size_t>(std::max(nameWidth, displayWidth(r.name)), 32);
+  kindWidth = std::max(kindWidth, kindText(r).size());
+}
+
+TableLayout BlockWalk::check() const {
+  TableLayout layout;
+  forEach([&](const DecodedRecord &r) { layout.add(r); });
+  return layout;
+}
+
+void writeBlockTable(const BlockWalk &walk, const TableLayout &layout, TextSink &out) {
+  out << headerLine(walk.kind(), walk.header());
+  if (layout.records == 0) {
+    out << "(no style records)\n";
+    return;
+  }
+  out << columnTitles(layout);
+  walk.forEach([&](const DecodedRecord &r) { out << recordRows(r, layout); });
+}
+
+void writeBlockJson(const BlockWalk &walk, TextSink &out) {
+  JsonObjectStream doc(out);
+  doc.member("block", blockName(walk.kind()));
+  for (const Field &f : walk.header()) doc.member(f.key, f.value);
+  doc.beginArray("styles");
+  walk.forEach([&](const DecodedRecord &r) { doc.element(recordJson(r)); });
+  doc.endArray();
+  doc.end();
+  out << "\n";
 }
 
 Json blockToJson(const DecodedBlock &block) {
   Json out = Json::object();
-  out["block"] = block.kind == BlockKind::Style ? "HostStyleBlock" : "HostDocumentBlock";
+  out["block"] = blockName(block.kind);
   for (const Field &f : block.header) out[f.key] = f.value;
   Json styles = Json::array();
-  for (const DecodedRecord &r : block.records) {
-    Json s = Json::object();
-    s["name"] = r.name;
-    if (const char *k = kindWord(r.kind)) s["kind"] = k; else s["kind"] = r.kind;
-    if (r.basedOn != 0) s["basedOn"] = r.basedOn;
-    for (const Field &f : r.fields) s[f.key] = f.value;
-    if (!r.subRecords.empty()) {
-      Json subs = Json::array();
-      for (const DecodedSubRecord &sr : r.subRecords) {
-        Json j = Json::object();
-        if (sr.name.rfind("type ", 0) == 0) j["type"] = sr.type; else j["type"] = sr.name;
-        for (const Field &f : sr.fields) j[f.key] = f.value;
-        subs.push_back(std::move(j));
-      }
-      s["subRecords"] = std::move(subs);
-    }
-    styles.push_back(std::move(s));
-  }
+  for (const DecodedRecord &r : block.records) styles.push_back(recordJson(r));
   out["styles"] = std::move(styles);
   return out;
 }
 
 std::string blockToTable(const DecodedBlock &block) {
-  std::string out = block.kind == BlockKind::Style ? "HostStyleBlock" : "HostDocumentBlock";
-  for (const Field &f : block.header) out += "  " + f.key + "=" + f.text;
-  out += "\n";
-  if (block.records.empty()) {
-    out += "(no style records)\n";
-    return out;
-  }
-  auto kindText = [](const DecodedRecord &r) {
-    const char *k = kindWord(r.kind);
-    return k ? std::string(k) : "kind " + std::to_string(r.kind);
-  };
-  std::size_t numberWidth = 1, nameWidth = 4, kindWidth = 4;
-  for (const DecodedRecord &r : block.records) {
-    numberWidth = std::max(numberWidth, std::to_string(r.number).size());
-    nameWidth = std::max(nameWidth, displayWidth(r.name));
-    kindWidth = std::max(kindWidth, kindText(r).size());
-  }
-  nameWidth = std::min<std::size_t>(nameWidth, 32);
-  // Names may hold non-ASCII letters: columns are counted in characters.
-  auto pad = [](std::string s, std::size_t w) {
-    std::size_t width = displayWidth(s);
-    if (width < w) s.append(w - width, ' ');
-    return s;
-  };
-  std::string lead(numberWidth + 2 + nameWidth + 2 + kindWidth + 2, ' ');
-  out += pad("#", numberWidth) + "  " + pad("name", nameWidth) + "  " + pad("kind", kindWidth) + "  fields\n";
-  for (const DecodedRecord &r : block.records) {
-    std::string num = std::to_string(r.number);
-    out += std::string(numberWidth - num.size(), ' ') + num + "  ";
-    if (displayWidth(r.name) > nameWidth)
-      out += r.name + "\n" + std::string(numberWidth + 2 + nameWidth + 2, ' ');
-    else
-      out += pad(r.name, nameWidth) + "  ";
-    out += pad(kindText(r), kindWidth) + "  ";
-    std::string fields;
-    if (r.basedOn != 0) fields = "basedOn=" + std::to_string(r.basedOn);
-    for (const Field &f : r.fields)
-      if (!f.quiet) appendJoined(fields, "  ", f.key + "=" + f.text);
-    out += (fields.empty() ? "-" : fields) + "\n";
-    for (const DecodedSubRecord &sr : r.subRecords) {
-      out += lead + "+ " + sr.name;
-      for (const Field &f : sr.fields) {
-        switch (f.shown) {
-          case Shown::Code: out += " (" + f.text + ")"; break;
-          case Shown::Bare:
-          case Shown::Cell: out += " " + f.text; break;
-          case Shown::Named: out += " " + f.key + "=" + f.text; break;
-        }
-      }
-      out += "\n";
-    }
-  }
+  std::string out = headerLine(block.kind, block.header);
+  if (block.records.empty()) return out + "(no style records)\n";
+  TableLayout layout;
+  for (const DecodedRecord &r : block.records) layout.add(r);
+  out += columnTitles(layout);
+  for (const DecodedRecord &r : block.records) out += recordRows(r, layout);
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,44 @@ enum class NameConvention { Import, Host };
 // offsets 4 and 8; anything else is taken for a HostDocumentBlock.
 bool isStyleBlock(ByteSpan bytes);
 
+// The widths of the table's columns (and the number of records) that the
+// records give; the table's layout is known only once every record is.
+struct TableLayout {
+  std::size_t records = 0;
+  std::size_t numberWidth = 1, nameWidth = 4, kindWidth = 4;
+  void add(const DecodedRecord &record);
+};
+
+// A block's header, read and checked (MalformedBlock) at construction, and
+// its records, decoded one at a time on each walk: a large block is never
+// held decoded.  The bytes must outlive the walk.
+class BlockWalk {
+ public:
+  BlockWalk(ByteSpan bytes, BlockKind kind);
+  static BlockWalk of(ByteSpan bytes);  // the kind by isStyleBlock
+
+  BlockKind kind() const { return kind_; }
+  const std::vector<Field> &header() const { return header_; }
+  // Calls `visit` with each record in block order; throws MalformedBlock
+  // at the first that does not hold together.
+  void forEach(const std::function<void(const DecodedRecord &)> &visit) const;
+  // Walks every record once: a block that passes is written without a
+  // failure half-way.
+  TableLayout check() const;
+  DecodedBlock decodeAll() const;
+
+ private:
+  void readStyleHeader(ByteSpan bytes);
+  void readDocumentHeader(ByteSpan bytes);
+
+  BlockKind kind_;
+  std::vector<Field> header_;
+  ByteReader records_;  // the bytes the records' offsets count in
+  std::size_t first_ = 0;
+  std::uint64_t count_ = 0;
+  NameConvention names_ = NameConvention::Import;
+};
+
 DecodedBlock decodeStyleBlock(ByteSpan bytes);
 DecodedBlock decodeDocumentBlock(ByteSpan bytes);
 DecodedBlock decodeBlock(ByteSpan bytes);
@@ -83,6 +122,10 @@ DecodedRecord decodeRecord(const ByteReader &record, NameConvention names);
 
 Json blockToJson(const DecodedBlock &block);
 std::string blockToTable(const DecodedBlock &block);
+// The same text, written as each record is decoded (after check()).
+class TextSink;
+void writeBlockTable(const BlockWalk &walk, const TableLayout &layout, TextSink &out);
+void writeBlockJson(const BlockWalk &walk, TextSink &out);  // with its closing newline
 
 // Shared with the builder: the words the JSON uses for coded values.
 const char *kindWord(std::uint16_t kind);           // nullptr when not 0, 1 or 2

@@ -35,6 +35,7 @@
 #include "host_io.h"
 #include "import_report.h"
 #include "output_file.h"
+#include "text_sink.h"
 #include "text_codec.h"
 
 namespace cssfilter_cli {
@@ -216,8 +217,36 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
-Bytes shown(const DecodedBlock &block, const std::string &format) {
-  return bytesOf(format == "json" ? blockToJson(block).dump(2) + "\n" : blockToTable(block));
+// Writes to `target` what `write` makes, as it makes it, or returns it when
+// there is no target (the outputs of several inputs are joined).
+template <class F>
+Bytes produce(const OutputTarget &target, Outcome &outcome, F &&write) {
+  if (target.empty()) {
+    Bytes bytes;
+    TextSink sink(bytes);
+    write(sink);
+    return bytes;
+  }
+  OutputFile out(target);
+  TextSink sink(out);
+  write(sink);
+  sink.flush();
+  out.commit();
+  if (!out.note().empty()) outcome.notes.push_back(out.note());
+  return {};
+}
+
+// A block as a table or JSON, a record at a time.  The whole block is
+// walked once first, so that a malformed one fails before anything is
+// written.
+void showBlock(const std::string &name, const BlockWalk &walk, const TableLayout &layout,
+               const std::string &format, TextSink &out) {
+  about(name, [&] {
+    if (format == "json")
+      writeBlockJson(walk, out);
+    else
+      writeBlockTable(walk, layout, out);
+  });
 }
 
 // The CSS as the user asked for it: the filter writes Windows-1252 with
@@ -318,10 +347,10 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   switch (command) {
     case Command::Import: {
       Bytes block = importBlock(name, std::move(input), o, outcome);
-      DecodedBlock decoded = about(name, [&] { return decodeStyleBlock(block); });
+      const BlockWalk walk = about(name, [&] { return BlockWalk(block, BlockKind::Style); });
+      const TableLayout layout = about(name, [&] { return walk.check(); });
       if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
-      result = shown(decoded, o.format);
-      break;
+      return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Export: {
       requireBlock(name, input, true);
@@ -341,15 +370,17 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
     }
     case Command::Dump: {
       requireBlock(name, input, false);
-      result = shown(about(name, [&] { return decodeBlock(input); }), o.format);
-      break;
+      const BlockWalk walk = about(name, [&] { return BlockWalk::of(input); });
+      const TableLayout layout = about(name, [&] { return walk.check(); });
+      return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Roundtrip: {
       Bytes imported = importBlock(name, std::move(input), o, outcome);
       Bytes document = about(name, [&] {
-        DecodedBlock decoded = decodeStyleBlock(imported);
         std::vector<Bytes> records;
-        for (const DecodedRecord &r : decoded.records) records.push_back(hostRecordFromImport(r, !o.rawRecords));
+        BlockWalk(imported, BlockKind::Style).forEach([&](const DecodedRecord &r) {
+          records.push_back(hostRecordFromImport(r, !o.rawRecords));
+        });
         return documentBlock(written::kDefaultVersion, records);
       });
       return exportBlock(name, std::move(document), o, target, outcome);
