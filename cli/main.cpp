@@ -228,7 +228,9 @@ Bytes produce(const OutputTarget &target, Outcome &outcome, F &&write) {
     return bytes;
   }
   OutputFile out(target);
-  TextSink sink(out);
+  TextSink sink([&](std::string_view text) {
+    out.write({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+  });
   write(sink);
   sink.flush();
   out.commit();

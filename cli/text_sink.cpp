@@ -1,7 +1,5 @@
 #include "text_sink.h"
 
-#include "output_file.h"
-
 namespace cssfilter_cli {
 
 TextSink &TextSink::operator<<(std::string_view text) {
@@ -15,8 +13,8 @@ TextSink &TextSink::operator<<(std::string_view text) {
 }
 
 void TextSink::flush() {
-  if (!file_ || buffer_.empty()) return;
-  file_->write({reinterpret_cast<const std::uint8_t *>(buffer_.data()), buffer_.size()});
+  if (!write_ || buffer_.empty()) return;
+  write_(buffer_);
   buffer_.clear();
 }
 

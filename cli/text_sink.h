@@ -1,8 +1,10 @@
 // Output that is written as it is made, so that a large table or JSON
-// document is never held whole: to an output file in blocks, or into memory.
+// document is never held whole: handed on in blocks (to an output file), or
+// kept in memory.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,10 @@
 
 namespace cssfilter_cli {
 
-class OutputFile;
-
 class TextSink {
  public:
-  explicit TextSink(OutputFile &file) : file_(&file) { buffer_.reserve(kBlock); }
+  using Writer = std::function<void(std::string_view)>;
+  explicit TextSink(Writer write) : write_(std::move(write)) { buffer_.reserve(kBlock); }
   explicit TextSink(Bytes &memory) : memory_(&memory) {}
   TextSink(const TextSink &) = delete;
   TextSink &operator=(const TextSink &) = delete;
@@ -28,7 +29,7 @@ class TextSink {
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
-  OutputFile *file_ = nullptr;
+  Writer write_;
   Bytes *memory_ = nullptr;
   std::string buffer_;
 };
