@@ -47,9 +47,14 @@ char32_t nextUtf8(std::string_view s, std::size_t &i) {
     }
     c = (c << 6) | (t & 0x3F);
   }
+  // An overlong form, a surrogate or a value past U+10FFFF is malformed
+  // too: its first byte becomes U+FFFD and each byte after it is read anew.
   static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
   i += static_cast<std::size_t>(extra) + 1;
-  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
   return c;
 }
 

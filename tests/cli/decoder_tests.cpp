@@ -14,6 +14,7 @@
 #include "block_decoder.h"
 #include "host_io.h"
 #include "platform/test_controls.h"
+#include "text_codec.h"
 
 using namespace cssfilter_cli;
 
@@ -247,4 +248,191 @@ TEST(CliHostCalls, FailedImportNamesItsStatus) {
     EXPECT_STREQ(failure.what(), "import failed: out of memory (3)");
     EXPECT_EQ(failure.status, 3);
   }
+}
+
+// ---- The ends of the ranges ------------------------------------------------
+
+namespace {
+
+// The first record's bytes of the block built from one style, or the
+// builder's refusal.
+struct BuiltStyle {
+  bool refused = false;
+  Bytes record;
+};
+
+BuiltStyle buildStyle(const std::string &fields) {
+  BuiltStyle out;
+  try {
+    Bytes b = documentBlockFromJson(Json::parse("[{\"name\": \"s\", " + fields + "}]"));
+    const std::size_t r = 36 + 42;
+    out.record.assign(b.begin() + static_cast<std::ptrdiff_t>(r), b.end());
+  } catch (const StyleListError &) {
+    out.refused = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A colour is "#" and exactly six hexadecimal digits, or a number that fits
+// 32 bits; nothing that a looser number reader would take half of.
+TEST(CliBuilder, ColoursAtTheEndsOfTheirForms) {
+  struct Case {
+    const char *json;
+    bool accepted;
+    std::uint32_t colorref;
+  };
+  const Case cases[] = {
+      {R"("#000000")", true, 0x000000},    {R"("#FFFFFF")", true, 0xFFFFFF},
+      {R"("#aBcDeF")", true, 0xEFCDAB},    {R"("#0080ff")", true, 0xFF8000},
+      {R"(0)", true, 0},                   {R"(4294967295)", true, 0xFFFFFFFF},
+      {R"("#fffff")", false, 0},           {R"("#fffffff")", false, 0},
+      {R"("ffffff#")", false, 0},          {R"("#f\nf00001")", false, 0},
+      {R"("#f\nf000")", false, 0},         {R"("# fffff")", false, 0},
+      {R"("#-fffff")", false, 0},          {R"("#+fffff")", false, 0},
+      {R"("#0x1234")", false, 0},          {R"("#ffffg0")", false, 0},
+      {R"("")", false, 0},                 {R"("#")", false, 0},
+      {R"(-1)", false, 0},                 {R"(4294967296)", false, 0},
+      {R"(1.5)", false, 0},                {R"(true)", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.json);
+    const BuiltStyle s = buildStyle(std::string("\"color\": ") + c.json);
+    ASSERT_EQ(!s.refused, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(u32(s.record, 142), c.colorref);
+    }
+  }
+  EXPECT_EQ(u32(buildStyle(R"("color": null)").record, 142), 0x40000000u);  // no text colour
+}
+
+// Widow control is 2, 3 or 4 lines, 0 (or null) for none; the numbers next
+// to them are refused, not taken as the nearest.
+TEST(CliBuilder, WidowControlAndOtherLimits) {
+  struct Case {
+    const char *fields;
+    std::size_t offset;  // the 16-bit word to read
+    int expected;        // -1: refused
+  };
+  const Case cases[] = {
+      {R"("widowControl": 0)", 150, 0},          {R"("widowControl": null)", 150, 0},
+      {R"("widowControl": 1)", 150, -1},         {R"("widowControl": 2)", 150, 0x20},
+      {R"("widowControl": 3)", 150, 0x40},       {R"("widowControl": 4)", 150, 0x80},
+      {R"("widowControl": 5)", 150, -1},         {R"("widowControl": -2)", 150, -1},
+      {R"("widowControl": [2, 4])", 150, 0xA0},  {R"("widowControl": [4, 5])", 150, -1},
+      {R"("widowControl": 2.0)", 150, -1},
+      {R"("fontWeight": 700)", 18, 700},         {R"("fontWeight": 701)", 18, 701},
+      {R"("fontWeight": 32767)", 18, 32767},     {R"("fontWeight": 32768)", 18, -1},
+      {R"("fontWeight": -32768)", 18, 0x8000},   {R"("fontWeight": -32769)", 18, -1},
+      {R"("bold": true)", 18, 700},              {R"("bold": false)", 18, 400},
+      {R"("lineSpacing": {"percent": 0})", 162, 0},
+      {R"("lineSpacing": {"percent": 32767})", 162, 32767},
+      {R"("lineSpacing": {"percent": 32768})", 162, -1},
+      {R"("lineSpacing": {"points": 0})", 162, 0x8000},
+      {R"("lineSpacing": {"points": 1638.35})", 162, 0xFFFF},
+      {R"("lineSpacing": {"points": 1638.4})", 162, -1},
+      {R"("lineSpacing": {"points": -0.05})", 162, -1},
+      {R"("lineSpacing": {"points": 1, "percent": 1})", 162, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fields);
+    const BuiltStyle s = buildStyle(c.fields);
+    ASSERT_EQ(s.refused, c.expected < 0);
+    if (c.expected < 0) continue;
+    const int word = u16(s.record, c.offset);
+    EXPECT_EQ(c.offset == 150 ? word & 0xE0 : word, c.expected);
+  }
+}
+
+// A face is cut to the field (31 bytes and a terminator in the ANSI field,
+// 31 units and a terminator in the UTF-16 one) and never runs into the next
+// field.
+TEST(CliBuilder, FacesAtTheEndOfTheirFields) {
+  for (std::size_t length : {31u, 32u, 33u, 40u}) {
+    SCOPED_TRACE(length);
+    const std::string face(length, 'F');
+    const BuiltStyle s = buildStyle("\"face\": \"" + face + "\", \"color\": 0");
+    ASSERT_FALSE(s.refused);
+    std::string ansi;
+    for (std::size_t i = 28; i < 28 + 32 && s.record.at(i) != 0; ++i) ansi += static_cast<char>(s.record[i]);
+    std::string wide;
+    for (std::size_t i = 76; i < 76 + 64 && u16(s.record, i) != 0; i += 2) wide += static_cast<char>(u16(s.record, i));
+    EXPECT_EQ(ansi, face.substr(0, std::min<std::size_t>(length, 32)));
+    EXPECT_EQ(wide, face.substr(0, std::min<std::size_t>(length, 32)));
+    EXPECT_EQ(u32(s.record, 142), 0u);  // the field after the face is its own
+  }
+}
+
+// UTF-16, UTF-8 and Windows-1252 at the ends of their ranges: the largest
+// one-, two- and three-byte characters, the first and last four-byte ones,
+// surrogates alone, in the wrong order and at the end, overlong and cut
+// sequences, values past U+10FFFF.
+TEST(TextCodec, RangeEnds) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::pair<std::u16string, std::string> toUtf8[] = {
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\u07FF", "\xDF\xBF"},
+      {u"\u0800", "\xE0\xA0\x80"},
+      {u"\uD7FF", "\xED\x9F\xBF"},
+      {u"\uE000", "\xEE\x80\x80"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {std::u16string{0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
+      {std::u16string{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+      {std::u16string{0xD800}, fffd},
+      {std::u16string{0xDC00}, fffd},
+      {std::u16string{'a', 0xDBFF}, "a" + fffd},
+      {std::u16string{0xDC00, 0xD800}, fffd + fffd},
+      {std::u16string{0xD800, 0xD800, 0xDC00}, fffd + "\xF0\x90\x80\x80"},
+      {std::u16string{0xD800, 'x'}, fffd + "x"},
+  };
+  for (const auto &[units, utf8] : toUtf8) {
+    SCOPED_TRACE(utf8);
+    EXPECT_EQ(utf16ToUtf8(units), utf8);
+  }
+
+  const std::u16string r(1, u'\uFFFD');
+  const std::pair<std::string, std::u16string> toUtf16[] = {
+      {"\xDF\xBF", u"\u07FF"},
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xEF\xBF\xBF", u"\uFFFF"},
+      {"\xF0\x90\x80\x80", std::u16string{0xD800, 0xDC00}},
+      {"\xF4\x8F\xBF\xBF", std::u16string{0xDBFF, 0xDFFF}},
+      // Every byte of a malformed sequence is one U+FFFD: past U+10FFFF,
+      // overlong forms, encoded surrogates.
+      {"\xF4\x90\x80\x80", r + r + r + r},
+      {"\xF0\x8F\xBF\xBF", r + r + r + r},
+      {"\xE0\x9F\xBF", r + r + r},
+      {"\xC1\xBF", r + r},
+      {"\xED\xA0\x80", r + r + r},
+      {"\xED\xBF\xBF" "a", r + r + r + u"a"},
+      {"\x80", r},                  // a continuation byte alone
+      {"\xF8\x88\x80\x80\x80", r + r + r + r + r},
+      {"\xC3", r},                  // cut at the end
+      {"\xE2\x82", r + r},
+      {"\xF0\x9F\x98", r + r + r},
+      {"\xF0\x9F\x98x", r + r + r + u"x"},
+  };
+  for (const auto &[utf8, units] : toUtf16) {
+    SCOPED_TRACE(utf8);
+    EXPECT_EQ(utf8ToUtf16(utf8), units);
+  }
+
+  EXPECT_EQ(utf8ToAnsi("\xE2\x82\xAC\xC3\xA9\xC2\x81\xC5\xB8"), "\x80\xE9\x81\x9F");
+  EXPECT_EQ(utf8ToAnsi("\xF0\x90\x80\x80|\xED\xA0\x80|\xE2\x82"), "?|???|??");
+  EXPECT_EQ(ansiToUtf8("\x80\x81\x9F\xFF\x7F"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF\x7F");
+  EXPECT_EQ(displayWidth("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
+}
+
+// A UTF-16 file of odd length keeps its last byte as the low byte of a unit
+// and is still terminated by a whole zero unit, in both byte orders.
+TEST(ImportText, OddLengthUtf16IsTerminatedByAWholeUnit) {
+  EXPECT_EQ(importText(Bytes{0xFF, 0xFE, 'a', 0, 'b'}), (Bytes{0xFF, 0xFE, 'a', 0, 'b', 0, 0, 0}));
+  EXPECT_EQ(importText(Bytes{0xFE, 0xFF, 0, 'a', 0}), (Bytes{0xFE, 0xFF, 0, 'a', 0, 0, 0, 0}));
+  EXPECT_EQ(importText(Bytes{0xFF, 0xFE}), (Bytes{0xFF, 0xFE, 0, 0}));
+  // The import reads the odd file's text up to that unit.
+  const Bytes block = runImport(importText(Bytes{0xFF, 0xFE, 'p', 0, '{', 0, 'c', 0, 'o', 0, 'l', 0, 'o', 0,
+                                                 'r', 0, ':', 0, 'r', 0, 'e', 0, 'd', 0, '}'}));
+  EXPECT_EQ(decodeStyleBlock(block).records.size(), 1u);
 }
