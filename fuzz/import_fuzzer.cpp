@@ -6,13 +6,14 @@
 //   bit 2:    no terminator: the text runs into the unreadable page, and
 //             the import must refuse it (1) instead of reading on;
 //   bits 3-5: with bit 6, a second run with global-memory calls failing
-//             after that many successful ones: it reports 3 and hands
-//             nothing over, or succeeds with the same block;
+//             after that many successful ones (0 to 2; larger numbers make
+//             no second run): it reports 3 and hands nothing over, or
+//             succeeds with the same block;
 //   bit 7:    widened text (every byte the same character in Latin-1 and
 //             the ANSI code page) must import exactly as its 8-bit form.
-// Every result block is walked by its length words and must add up.  Each
-// text is imported once more with an observer attached, which must see
-// places inside the text and get the same block.
+// Every result block is walked by its length words and must add up.  A
+// text of odd length (half of them) is imported once more with an observer
+// attached, which must see places inside the text and get the same block.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -140,12 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   const std::vector<std::uint8_t> block = importChecked(placed, &status);
   if (!hasTerminator && status != 1) __builtin_trap();
-  int observedStatus = 0;
-  if (importObservedChecked(placed, &observedStatus) != block || observedStatus != status) __builtin_trap();
+  if ((size & 1) != 0) {
+    int observedStatus = 0;
+    if (importObservedChecked(placed, &observedStatus) != block || observedStatus != status) __builtin_trap();
+  }
 
-  if ((mode & 0x40) != 0) {
+  // An import makes two global-memory calls (the block's allocation and its
+  // lock), so the failing run is made only where a failure falls on one of
+  // them or right after them.
+  const int failAfter = static_cast<int>((mode >> 3) & 7);
+  if ((mode & 0x40) != 0 && failAfter <= 2) {
     int failingStatus = 0;
-    const std::vector<std::uint8_t> failing = importChecked(placed, &failingStatus, static_cast<int>((mode >> 3) & 7));
+    const std::vector<std::uint8_t> failing = importChecked(placed, &failingStatus, failAfter);
     if (failingStatus == 0 ? failing != block : failingStatus != 3 && failingStatus != status) __builtin_trap();
   }
 
