@@ -436,3 +436,16 @@ TEST(ImportText, OddLengthUtf16IsTerminatedByAWholeUnit) {
                                                  'r', 0, ':', 0, 'r', 0, 'e', 0, 'd', 0, '}'}));
   EXPECT_EQ(decodeStyleBlock(block).records.size(), 1u);
 }
+
+// What the builder writes for each widow control, the decoder shows again.
+TEST(CliDecoder, WidowControlComesBackAsWritten) {
+  for (const char *value : {"0", "2", "3", "4", "[2, 3]", "[3, 4]"}) {
+    SCOPED_TRACE(value);
+    const Json written = Json::parse(value);
+    const Bytes b = documentBlockFromJson(Json::parse(std::string("[{\"name\": \"s\", \"widowControl\": ") + value + "}]"));
+    const Json shown = blockToJson(decodeBlock(b));
+    const Json &style = shown.at("styles").at(0);
+    ASSERT_TRUE(style.contains("widowControl")) << style.dump();
+    EXPECT_EQ(style.at("widowControl"), written);
+  }
+}

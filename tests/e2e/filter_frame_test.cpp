@@ -56,8 +56,11 @@ TEST_P(FilterInfoTest, WritesTheUsedSizeAndNoMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FilterInfoTest,
-                         ::testing::Values(InfoCase{0, 0}, InfoCase{3, 0}, InfoCase{4, 4}, InfoCase{8, 8},
-                                           InfoCase{23, 23}, InfoCase{56, 56}, InfoCase{100, 56}));
+                         ::testing::Values(InfoCase{0, 0}, InfoCase{1, 0}, InfoCase{2, 0}, InfoCase{3, 0},
+                                           InfoCase{4, 4}, InfoCase{5, 5}, InfoCase{6, 6}, InfoCase{7, 7},
+                                           InfoCase{8, 8}, InfoCase{9, 9}, InfoCase{22, 22}, InfoCase{23, 23},
+                                           InfoCase{24, 24}, InfoCase{55, 55}, InfoCase{56, 56},
+                                           InfoCase{57, 56}, InfoCase{100, 56}, InfoCase{0xFFFFFFFF, 56}));
 
 TEST(FilterInfo, LayoutAndUnusablePointers) {
   static_assert(sizeof(FilterInfo) == 56, "FilterInfo is the host's 56-byte record");
@@ -141,6 +144,28 @@ TEST(ExportInput, UnusableBlocksAreBadInput) {
   GlobalFree(small);
   EXPECT_EQ(nullptr, text);
   EXPECT_EQ(7u, length);
+}
+
+// The header's size and version checks at their edges: a block of 14 bytes
+// or less is too small whatever version it names, one byte more is read and
+// judged by its version.
+TEST(ExportInput, BlockSizeAndVersionAtTheirLimits) {
+  struct Case {
+    std::size_t size;
+    std::uint16_t version;
+    std::int16_t status;
+  };
+  const Case cases[] = {
+      {13, 1501, 1}, {14, 1501, 1}, {15, 1501, 10}, {14, 65535, 1}, {15, 65535, 10},
+      {15, 1500, 1}, {15, 900, 1},  {15, 899, 1},   {14, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    ByteVector bytes = DocumentBuilder().version(c.version).bytes();
+    bytes.resize(c.size);
+    MemoryExport run(bytes);
+    EXPECT_EQ(c.status, run.status) << c.size << " bytes, version " << c.version;
+    EXPECT_TRUE(run.untouched()) << c.size << " bytes, version " << c.version;
+  }
 }
 
 TEST(ExportInput, EmptyStyleTablesGiveAnEmptyText) {

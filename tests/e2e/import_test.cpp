@@ -503,5 +503,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "1(19,0,0){b=0,0,0,0 p=30,0,30,20 bg=0x50000000 va=0 fl=0x380} 3(7,3,0;40) "
                  "9(4,3,0;20) 19(34,0,0) 8(26,0,0)"}));
 
+// Each limit at its exact value, just inside and just outside: widow
+// control's line counts, the 16-bit fields at their largest and smallest
+// twips, the face field's 32 bytes, the weights around 700.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ImportDump,
+    ::testing::Values(
+        DumpCase{"p { widows: 2; orphans: 1 }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { widows: 3; orphans: 1 }", "kind=1 pflags=0x40 f214=1 B=0x101000"},
+        DumpCase{"p { widows: 4; orphans: 1 }", "kind=1 pflags=0x80 f214=1 B=0x101000"},
+        DumpCase{"p { widows: 1; orphans: 4 }", "kind=1 pflags=0x80 f214=1 B=0x101000"},
+        DumpCase{"p { widows: 1; orphans: 2 }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { widows: none }", "-"},
+        // Exactly 0 is an exact spacing of nothing; below it there is none.
+        DumpCase{"p { line-height: 0pt }", "kind=1 pflags=0x20 spacing=32768 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: 0.05pt }", "kind=1 pflags=0x20 spacing=32769 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: -0.05pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { line-height: 1638.35pt }", "kind=1 pflags=0x20 spacing=65535 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: 1638.4pt }", "kind=1 pflags=0x20 spacing=65535 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: 0% }", "kind=1 pflags=0x20 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: 32767% }", "kind=1 pflags=0x20 spacing=32767 f214=1 B=0x101040"},
+        DumpCase{"p { line-height: 32768% }", "kind=1 pflags=0x20 spacing=32767 f214=1 B=0x101040"},
+        // 31, 32 and 33 bytes: the field holds 32, without a terminator.
+        DumpCase{"p { font-family: abcdefghijklmnopqrstuvwxyzABCDE }", "kind=1 face=\"abcdefghijklmnopqrstuvwxyzABCDE\" wface=\"abcdefghijklmnopqrstuvwxyzABCDE\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
+        DumpCase{"p { font-family: abcdefghijklmnopqrstuvwxyzABCDEF }", "kind=1 face=\"abcdefghijklmnopqrstuvwxyzABCDEF\" wface=\"abcdefghijklmnopqrstuvwxyzABCDEF\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
+        DumpCase{"p { font-family: abcdefghijklmnopqrstuvwxyzABCDEFG }", "kind=1 face=\"abcdefghijklmnopqrstuvwxyzABCDEF\" wface=\"abcdefghijklmnopqrstuvwxyzABCDEF\" pflags=0x20 f214=1 A=0x1 B=0x101000"},
+        DumpCase{"p { font-weight: 700 }", "kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        DumpCase{"p { font-weight: bold }", "kind=1 weight=700 pflags=0x20 f214=1 A=0x4 B=0x101000"},
+        // Weights are the vocabulary's hundreds only.
+        DumpCase{"p { font-weight: 701 }", "-"},
+        DumpCase{"p { font-weight: 699 }", "-"},
+        DumpCase{"p { font-weight: 0 }", "-"},
+        DumpCase{"p { font-weight: 1000 }", "-"},
+        DumpCase{"p { font-size: 1638.35pt }", "kind=1 size=-32767 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        DumpCase{"p { font-size: 1638.4pt }", "kind=1 size=-32768 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        DumpCase{"p { font-size: 1638.45pt }", "kind=1 size=-32768 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        // Twips are truncated: 0.6 of a twip is none.
+        DumpCase{"p { font-size: 0.05pt }", "kind=1 size=-1 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        DumpCase{"p { font-size: 0.02pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { font-size: 0.03pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { margin-top: 3276.75pt }", "kind=1 pflags=0x20 before=32767 f214=1 B=0x101010 | 3(5,3,0;65535)"},
+        DumpCase{"p { margin-top: 3276.8pt }", "kind=1 pflags=0x20 before=32767 f214=1 B=0x101010 | 3(5,3,0;65536)"},
+        DumpCase{"p { margin-top: 0pt }", "kind=1 pflags=0x20 f214=1 B=0x101010 | 3(5,3,0;0)"},
+        DumpCase{"p { margin-top: -0.05pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { text-indent: -1638.4pt }", "kind=1 pflags=0x20 indent=-32768 f214=1 B=0x101008"},
+        DumpCase{"p { text-indent: -1638.45pt }", "kind=1 pflags=0x20 indent=-32768 f214=1 B=0x101008"}));
+
 }  // namespace
 }  // namespace cssfilter::testing
