@@ -158,83 +158,106 @@ std::vector<Field> decodeCell(const ByteReader &c) {
   return f;
 }
 
+// The word of a coded sub-record's first word, or null.
+const char *codeWord(std::uint32_t type, std::uint32_t code) {
+  namespace S = host::subrecord;
+  switch (type) {
+    case S::Display: return displayWord(code);
+    case S::WhiteSpace: return whiteSpaceWord(code);
+    case S::Position: return positionWord(code);
+    case S::Float: return floatWord(code);
+    case S::PageBreakAfter:
+    case S::PageBreakBefore: return breakWord(code);
+  }
+  return nullptr;
+}
+
+// A sub-record being decoded: its head words and value.
+struct SubRecordWords {
+  const ByteReader &bytes;
+  std::uint32_t first;
+  bool hasValue;
+  std::int32_t value;
+};
+
+void addShown(DecodedSubRecord &d, Field f, Shown how) {
+  f.shown = how;
+  d.fields.push_back(std::move(f));
+}
+
+void decodeCodeRecord(DecodedSubRecord &d, const SubRecordWords &w) {
+  namespace S = host::subrecord;
+  const bool display = d.type == S::Display;
+  addShown(d, word(display ? "display" : "value", codeWord(d.type, w.first), w.first), Shown::Bare);
+  addShown(d, number("code", w.first), Shown::Code);
+  if (!display || w.bytes.size() < S::kCellSize) return;
+  d.cell = decodeCell(w.bytes.sub(S::CellExtension, host::cell::kSize, "cell extension"));
+  Json obj = Json::object();
+  std::string text = "cell:";
+  for (const Field &f : d.cell) {
+    obj[f.key] = f.value;
+    text += " " + f.key + "=" + f.text;
+  }
+  addShown(d, {"cell", obj, text}, Shown::Cell);
+}
+
+void decodeSideRecord(DecodedSubRecord &d, const SubRecordWords &w, bool tableLike) {
+  namespace S = host::subrecord;
+  const char *side = w.first == S::kMarginLeft     ? (tableLike ? "left-or-all" : "left")
+                     : w.first == S::kMarginTop    ? "top"
+                     : w.first == S::kMarginRight  ? "right"
+                     : w.first == S::kMarginBottom ? "bottom"
+                                                   : nullptr;
+  addShown(d, word("side", side, w.first), Shown::Bare);
+  if (w.hasValue) addShown(d, points("points", w.value), Shown::Bare);
+}
+
+void decodeLengthRecord(DecodedSubRecord &d, const SubRecordWords &w) {
+  namespace S = host::subrecord;
+  if (!w.hasValue) return;
+  if (w.first == S::kTwips) {
+    addShown(d, points("points", w.value), Shown::Bare);
+  } else if (w.first == S::kPercent) {
+    addShown(d, number("percent", w.value, "%"), Shown::Bare);
+  } else {
+    d.fields.push_back(number("unit", w.first));
+    addShown(d, number("value", w.value), Shown::Bare);
+  }
+}
+
+// A sub-record of a type without a row: its words as numbers.
+void decodeOtherRecord(DecodedSubRecord &d, const SubRecordWords &w) {
+  namespace S = host::subrecord;
+  d.name = "type " + std::to_string(d.type);
+  d.fields.push_back(number("length", d.length));
+  d.fields.push_back(number("first", w.first));
+  d.fields.push_back(number("second", w.bytes.u32(S::Second)));
+  d.fields.push_back(number("third", w.bytes.u32(S::Third)));
+  if (w.hasValue) addShown(d, number("value", w.value), Shown::Bare);
+}
+
 DecodedSubRecord decodeSubRecord(const ByteReader &s, bool tableLike) {
   namespace S = host::subrecord;
   DecodedSubRecord d;
   d.length = s.u32(S::Length);
   d.type = s.u32(S::Type, "sub-record type");
-  std::uint32_t first = s.u32(S::First, "sub-record first word");
-  bool hasValue = s.size() >= S::kValueSize;
-  std::int32_t value = hasValue ? s.i32(S::Value, "sub-record value") : 0;
+  const std::uint32_t first = s.u32(S::First, "sub-record first word");
+  const bool hasValue = s.size() >= S::kValueSize;
+  const SubRecordWords words{s, first, hasValue, hasValue ? s.i32(S::Value, "sub-record value") : 0};
   const FieldRow *row = host::subRecordRow(d.type);
-  d.name = row != nullptr ? row->key : "type " + std::to_string(d.type);
-  auto shown = [&](Field f, Shown how) {
-    f.shown = how;
-    d.fields.push_back(std::move(f));
-  };
-  auto coded = [&](const char *w) {
-    shown(word("value", w, first), Shown::Bare);
-    shown(number("code", first), Shown::Code);
-  };
-  auto percentOnly = [&] {
-    if (hasValue) shown(number("percent", value, "%"), Shown::Bare);
-  };
-  switch (d.type) {
-    case S::Display:
-      shown(word("display", displayWord(first), first), Shown::Bare);
-      shown(number("code", first), Shown::Code);
-      if (s.size() >= S::kCellSize) {
-        d.cell = decodeCell(s.sub(S::CellExtension, host::cell::kSize, "cell extension"));
-        Json obj = Json::object();
-        std::string text = "cell:";
-        for (const Field &f : d.cell) {
-          obj[f.key] = f.value;
-          text += " " + f.key + "=" + f.text;
-        }
-        shown({"cell", obj, text}, Shown::Cell);
-      }
-      return d;
-    case S::FontSize: percentOnly(); return d;
-    case S::TextIndent: percentOnly(); return d;
-    case S::Margin: {
-      const char *side = first == S::kMarginLeft     ? (tableLike ? "left-or-all" : "left")
-                         : first == S::kMarginTop    ? "top"
-                         : first == S::kMarginRight  ? "right"
-                         : first == S::kMarginBottom ? "bottom"
-                                                     : nullptr;
-      shown(word("side", side, first), Shown::Bare);
-      if (hasValue) shown(points("points", value), Shown::Bare);
-      return d;
-    }
-    case S::WhiteSpace: coded(whiteSpaceWord(first)); return d;
-    case S::Position: coded(positionWord(first)); return d;
-    case S::Float: coded(floatWord(first)); return d;
-    case S::PageBreakAfter: coded(breakWord(first)); return d;
-    case S::PageBreakBefore: coded(breakWord(first)); return d;
-    case S::Width:
-    case S::Top:
-    case S::Left:
-    case S::Right:
-    case S::Bottom:
-    case S::Height:
-      // A length as twips (first word 4) or percent (5).
-      if (!hasValue) return d;
-      if (first == S::kTwips)
-        shown(points("points", value), Shown::Bare);
-      else if (first == S::kPercent)
-        shown(number("percent", value, "%"), Shown::Bare);
-      else {
-        d.fields.push_back(number("unit", first));
-        shown(number("value", value), Shown::Bare);
-      }
-      return d;
-    default: break;
+  if (row == nullptr) {
+    decodeOtherRecord(d, words);
+    return d;
   }
-  d.fields.push_back(number("length", d.length));
-  d.fields.push_back(number("first", first));
-  d.fields.push_back(number("second", s.u32(S::Second)));
-  d.fields.push_back(number("third", s.u32(S::Third)));
-  if (hasValue) shown(number("value", value), Shown::Bare);
+  d.name = row->key;
+  switch (row->form) {
+    case FieldForm::CodeRecord: decodeCodeRecord(d, words); break;
+    case FieldForm::PercentRecord:
+      if (hasValue) addShown(d, number("percent", words.value, "%"), Shown::Bare);
+      break;
+    case FieldForm::SideRecord: decodeSideRecord(d, words, tableLike); break;
+    default: decodeLengthRecord(d, words); break;
+  }
   return d;
 }
 

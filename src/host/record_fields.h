@@ -119,7 +119,11 @@ enum class FieldForm : std::uint8_t {
   Code,           // one of a set of numbers that stand for words
   Bits,           // bits of a word, each with its own meaning
   LineSpacing,    // percent, or bit 15 and twips
-  Record,         // a sub-record: its head, and a value for the 24-byte kinds
+  // Sub-records, by what their first word and value hold:
+  CodeRecord,     // the first word is a code (and a display sub-record may carry a CellExtension)
+  PercentRecord,  // the value is a percentage
+  SideRecord,     // the first word is a side (4 left, or all sides; 5 top, 6 right, 7 bottom), the value twips
+  LengthRecord,   // the first word is the unit (4 twips, 5 percent), the value the length
 };
 
 struct FieldRow {
@@ -147,9 +151,8 @@ constexpr FieldRow fixed(RecordFieldId id, const char* key, std::size_t offset, 
                          FlagWord word, std::uint32_t flag, FieldForm form) {
   return fixed(id, key, offset, width, word, flag, form, id);
 }
-constexpr FieldRow sub(RecordFieldId id, const char* key, std::uint32_t type) {
-  return {id, key, FieldPlace::SubRecord, static_cast<std::uint16_t>(type), 0, 0, FlagWord::None, 0, id,
-          FieldForm::Record};
+constexpr FieldRow sub(RecordFieldId id, const char* key, std::uint32_t type, FieldForm form) {
+  return {id, key, FieldPlace::SubRecord, static_cast<std::uint16_t>(type), 0, 0, FlagWord::None, 0, id, form};
 }
 constexpr FieldRow cellPart(RecordFieldId id, const char* key, std::size_t offset, std::size_t width,
                             std::uint32_t flag, FieldForm form) {
@@ -214,21 +217,21 @@ constexpr std::array<FieldRow, kRecordFieldCount> rows() {
       fixed(Id::CharFlags, "characterFlags", r::CharFlags, 4, W::None, 0, F::Bits),
       fixed(Id::ParaFlags, "paragraphFlags", r::ParaFlagsB, 4, W::None, 0, F::Bits),
 
-      sub(Id::SubDisplay, "display", s::Display),
-      sub(Id::SubFontSize, "fontSize", s::FontSize),
-      sub(Id::SubMargin, "margin", s::Margin),
-      sub(Id::SubWhiteSpace, "whiteSpace", s::WhiteSpace),
-      sub(Id::SubWidth, "width", s::Width),
-      sub(Id::SubTextIndent, "textIndent", s::TextIndent),
-      sub(Id::SubPosition, "position", s::Position),
-      sub(Id::SubTop, "top", s::Top),
-      sub(Id::SubLeft, "left", s::Left),
-      sub(Id::SubRight, "right", s::Right),
-      sub(Id::SubBottom, "bottom", s::Bottom),
-      sub(Id::SubHeight, "height", s::Height),
-      sub(Id::SubFloat, "float", s::Float),
-      sub(Id::SubPageBreakAfter, "pageBreakAfter", s::PageBreakAfter),
-      sub(Id::SubPageBreakBefore, "pageBreakBefore", s::PageBreakBefore),
+      sub(Id::SubDisplay, "display", s::Display, F::CodeRecord),
+      sub(Id::SubFontSize, "fontSize", s::FontSize, F::PercentRecord),
+      sub(Id::SubMargin, "margin", s::Margin, F::SideRecord),
+      sub(Id::SubWhiteSpace, "whiteSpace", s::WhiteSpace, F::CodeRecord),
+      sub(Id::SubWidth, "width", s::Width, F::LengthRecord),
+      sub(Id::SubTextIndent, "textIndent", s::TextIndent, F::PercentRecord),
+      sub(Id::SubPosition, "position", s::Position, F::CodeRecord),
+      sub(Id::SubTop, "top", s::Top, F::LengthRecord),
+      sub(Id::SubLeft, "left", s::Left, F::LengthRecord),
+      sub(Id::SubRight, "right", s::Right, F::LengthRecord),
+      sub(Id::SubBottom, "bottom", s::Bottom, F::LengthRecord),
+      sub(Id::SubHeight, "height", s::Height, F::LengthRecord),
+      sub(Id::SubFloat, "float", s::Float, F::CodeRecord),
+      sub(Id::SubPageBreakAfter, "pageBreakAfter", s::PageBreakAfter, F::CodeRecord),
+      sub(Id::SubPageBreakBefore, "pageBreakBefore", s::PageBreakBefore, F::CodeRecord),
 
       cellPart(Id::CellLeftBorder, "leftBorder", cell::LeftBorder, 2, 0x1, F::UnsignedTwips),
       cellPart(Id::CellTopBorder, "topBorder", cell::TopBorder, 2, 0x2, F::UnsignedTwips),
