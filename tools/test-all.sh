@@ -9,7 +9,10 @@
 #      each and run under Wine);
 #   4. the Debian packages made, installed with dpkg -i, built against and
 #      removed again; the API documentation built (Doxygen, without a warning);
-#   5. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
+#   5. the Python module installed into a virtual environment with
+#      `pip install --no-build-isolation .`, and its tests (pytest) run against
+#      that install (the native stage runs them against the build tree);
+#   6. the fuzzers (clang, libFuzzer) replayed on their corpora and run for
 #      CSSFILTER_FUZZ_SECONDS each (default 60), all at once
 #      (tools/fuzz-long.sh).
 # Missing Debian packages are installed (tools/setup.sh: as root, or through sudo).
@@ -18,7 +21,7 @@ cd "$(dirname "$0")/.."
 
 # The build's packages (tools/setup.sh) and those of the other stages.
 bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64 \
-  llvm unzip dpkg-dev file doxygen
+  llvm unzip dpkg-dev file doxygen python3-dev python3-pybind11 python3-pytest python3-venv python3-setuptools
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 
@@ -49,6 +52,18 @@ cmake --build --preset linux-package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux-package/CMakeCache.txt)
 bash tests/package/package_test.sh deb build/linux-package build/linux-package/package-test "$version" cc
 cmake --build --preset linux --target docs
+
+echo "== Python module: pip install --no-build-isolation, tests against the install"
+# Debian's Python, whose packages hold pybind11 and pytest; nothing is fetched.
+venv=build/python-venv
+rm -rf "$venv"
+/usr/bin/python3 -m venv --system-site-packages "$venv"
+"$venv/bin/pip" install --quiet --no-build-isolation --no-index .
+"$venv/bin/python" -c 'import sys, cssfilter; assert cssfilter.__file__.startswith(sys.prefix), cssfilter.__file__'
+# From outside the tree, so that the installed package is the one imported.
+(cd build && CSSFILTER_TOOL="$PWD/linux/cli/cssfilter" CSSFILTER_VERSION="$version" \
+   CSSFILTER_EXAMPLES_DIR="$PWD/../examples" PYTHONDONTWRITEBYTECODE=1 \
+   "$PWD/python-venv/bin/python" -m pytest -q -p no:cacheprovider ../python/tests)
 
 echo "== fuzzers"
 # Every target at once, each from its committed corpus (replayed first) for
