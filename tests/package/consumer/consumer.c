@@ -8,6 +8,11 @@
 
 #include <cssfilter/cssfilter.h>
 
+/* The headers leave the includer's <windows.h> settings alone. */
+#if defined(NOMINMAX) || defined(WIN32_LEAN_AND_MEAN)
+#error "cssfilter.h defined NOMINMAX or WIN32_LEAN_AND_MEAN"
+#endif
+
 int main(void) {
     if (cssfilter_version() != CSSFILTER_VERSION || strcmp(cssfilter_version_string(), CSSFILTER_VERSION_STRING) != 0) {
         printf("headers %s, library %s\n", CSSFILTER_VERSION_STRING, cssfilter_version_string());
