@@ -15,7 +15,8 @@ file(GLOB_RECURSE CSSFILTER_SOURCES CONFIGURE_DEPENDS
 if(WIN32)
   list(FILTER CSSFILTER_SOURCES EXCLUDE REGEX "/src/platform/posix/")
 endif()
-set(CSSFILTER_MEMORY_SOURCE ${PROJECT_SOURCE_DIR}/src/platform/posix/global_memory.cpp)
+set(CSSFILTER_MEMORY_SOURCE ${PROJECT_SOURCE_DIR}/src/platform/posix/global_memory.cpp
+                            ${PROJECT_SOURCE_DIR}/src/platform/posix/pointer_checks.cpp)
 set(CSSFILTER_TEST_CONTROL_SOURCE ${PROJECT_SOURCE_DIR}/src/platform/posix/test_controls.cpp)
 list(REMOVE_ITEM CSSFILTER_SOURCES ${CSSFILTER_MEMORY_SOURCE} ${CSSFILTER_TEST_CONTROL_SOURCE})
 
@@ -109,7 +110,7 @@ else()
                                                       ${CSSFILTER_GENERATED_PUBLIC_DIR})
   set_target_properties(cssfilter_testing PROPERTIES OUTPUT_NAME cssfilter-testing)
   cssfilter_export_list(cssfilter_testing ${CMAKE_BINARY_DIR}/cssfilter_testing.map
-    "GetCursor; cssfilter_set_screen_dpi; cssfilter_fail_global_memory_after;")
+    "GetCursor; cssfilter_set_screen_dpi; cssfilter_fail_global_memory_after; cssfilter_force_pointer_check_fallback;")
 endif()
 
 # Static archive of the same objects, for in-process hosts (the tool, the

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/test_controls.h"
 #include "platform/win32.h"
 
 namespace {
@@ -36,7 +38,24 @@ class Pages {
   char *base_;
 };
 
-TEST(Win32PointerChecks, ReadAndWriteAccess) {
+// Every check runs on each way the checks can find their answers: the
+// kernel's mapping query (where this kernel has it), process_vm_readv probes
+// with the /proc/self/maps listing for writes, and the listing alone.  The
+// answers must be the same.
+class Win32PointerChecks : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { cssfilter_force_pointer_check_fallback(GetParam()); }
+  void TearDown() override { cssfilter_force_pointer_check_fallback(0); }
+};
+
+std::string pathName(const ::testing::TestParamInfo<int> &info) {
+  const char *const names[] = {"AsShipped", "WithoutMappingQuery", "ListingOnly"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Win32PointerChecks, ::testing::Values(0, 1, 2), pathName);
+
+TEST_P(Win32PointerChecks, ReadAndWriteAccess) {
   // Pages: 0 read/write, 1 read-only, 2 no access.
   Pages pages(3);
   ASSERT_NE(pages.page(0), nullptr);
@@ -76,7 +95,7 @@ TEST(Win32PointerChecks, ReadAndWriteAccess) {
   }
 }
 
-TEST(Win32PointerChecks, LongRanges) {
+TEST_P(Win32PointerChecks, LongRanges) {
   // Long ranges are checked in one pass over the mappings.
   Pages pages(130);
   ASSERT_NE(pages.page(0), nullptr);
@@ -88,9 +107,72 @@ TEST(Win32PointerChecks, LongRanges) {
   EXPECT_FALSE(IsBadReadPtr(pages.page(101), 29 * kPage));
 }
 
+// Ranges that end at the last byte of the address space, or one byte past
+// it (which wraps), and ranges from mapped memory up to there: never good,
+// and never a fault.
+TEST_P(Win32PointerChecks, RangesAtTheTopOfTheAddressSpace) {
+  Pages pages(1);
+  ASSERT_NE(pages.page(0), nullptr);
+  const std::uintptr_t top = ~std::uintptr_t{0};
+  const auto at = [](std::uintptr_t a) { return reinterpret_cast<void *>(a); };
+  const auto mapped = reinterpret_cast<std::uintptr_t>(pages.page(0));
+  struct Case {
+    const char *what;
+    std::uintptr_t begin;
+    UINT_PTR bytes;
+    bool badString;  // a string there: the mapped page holds zeros, so one ends at once
+  };
+  const Case cases[] = {
+      {"the last byte", top, 1, true},
+      {"the last 16 bytes", top - 15, 16, true},
+      {"one byte past the top", top - 15, 17, true},
+      {"the last page", top - (kPage - 1), kPage, true},
+      {"the top of the lower half", (top >> 17) - 15, 16, true},
+      {"from a mapped page to the last byte", mapped, top - mapped + 1, false},
+      {"from a mapped page one byte past the top", mapped, top - mapped + 2, false},
+      {"everything", 1, top, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(IsBadReadPtr(at(c.begin), c.bytes));
+    EXPECT_TRUE(IsBadWritePtr(at(c.begin), c.bytes));
+    EXPECT_EQ(IsBadStringPtrA(static_cast<const char *>(at(c.begin)), c.bytes) != FALSE, c.badString);
+  }
+  EXPECT_FALSE(IsBadReadPtr(at(top), 0));
+}
+
+// Ranges of up to 64 pages are probed one byte a page in one call, longer
+// ones against the listing: at that size, and for ranges that start and end
+// inside a page, each page is looked at.
+TEST_P(Win32PointerChecks, ProbedPagesAroundTheProbeSize) {
+  Pages pages(67);
+  ASSERT_NE(pages.page(0), nullptr);
+  for (std::size_t count : {63u, 64u, 65u, 66u}) {
+    SCOPED_TRACE(count);
+    EXPECT_FALSE(IsBadReadPtr(pages.page(0), count * kPage));
+    EXPECT_FALSE(IsBadReadPtr(pages.page(0) + 1, count * kPage - 1));
+    EXPECT_FALSE(IsBadReadPtr(pages.page(0) + kPage - 1, (count - 1) * kPage + 2));
+  }
+  pages.protect(64, 1, PROT_NONE);  // the 65th page
+  for (std::size_t count : {65u, 66u}) {
+    SCOPED_TRACE(count);
+    EXPECT_TRUE(IsBadReadPtr(pages.page(0), count * kPage));
+    EXPECT_TRUE(IsBadReadPtr(pages.page(0) + kPage - 1, (count - 1) * kPage + 2));
+    EXPECT_TRUE(IsBadWritePtr(pages.page(0), count * kPage));
+  }
+  EXPECT_FALSE(IsBadReadPtr(pages.page(0), 64 * kPage));
+  EXPECT_FALSE(IsBadReadPtr(pages.page(1) - 1, 63 * kPage + 1));
+  EXPECT_TRUE(IsBadReadPtr(pages.page(1) - 1, 63 * kPage + 2));
+  EXPECT_TRUE(IsBadReadPtr(pages.page(64) - 1, 2));
+  EXPECT_FALSE(IsBadReadPtr(pages.page(65), 2 * kPage));
+  pages.protect(0, 1, PROT_NONE);  // the first page: the first byte's probe
+  EXPECT_TRUE(IsBadReadPtr(pages.page(0) + kPage - 1, 2));
+  EXPECT_FALSE(IsBadReadPtr(pages.page(1), 2));
+}
+
 // A forked child asks about its own mappings, not its parent's: a page the
 // child maps is good there, a page the child unmaps is bad.
-TEST(Win32PointerChecks, ForkedChildSeesItsOwnMappings) {
+TEST_P(Win32PointerChecks, ForkedChildSeesItsOwnMappings) {
   Pages shared(1);
   ASSERT_NE(shared.page(0), nullptr);
   ASSERT_FALSE(IsBadWritePtr(shared.page(0), 8));  // opens what the checks use
@@ -115,7 +197,7 @@ TEST(Win32PointerChecks, ForkedChildSeesItsOwnMappings) {
   EXPECT_FALSE(IsBadWritePtr(shared.page(0), 8));
 }
 
-TEST(Win32PointerChecks, Strings) {
+TEST_P(Win32PointerChecks, Strings) {
   Pages pages(3);
   ASSERT_NE(pages.page(0), nullptr);
   // "abc" at the start of page 0; page 1 is full of 'x' up to the no-access

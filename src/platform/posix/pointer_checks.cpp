@@ -44,9 +44,19 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/posix/pointer_checks.h"
 #include "platform/posix/win32_subset.h"
 
 namespace {
+
+// The fallback a test has forced (see pointer_checks.h); always 0 in the
+// shipped library.
+#if CSSFILTER_TEST_CONTROLS
+std::atomic<int> forcedFallback{0};
+int fallbackLevel() { return forcedFallback.load(std::memory_order_relaxed); }
+#else
+constexpr int fallbackLevel() { return 0; }
+#endif
 
 std::uintptr_t pageSize() {
   static const std::uintptr_t size = [] {
@@ -230,7 +240,7 @@ StackRange threadStack() {
 __attribute__((noinline)) bool inLiveStack(std::uintptr_t begin, std::uintptr_t end) {
   const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   const StackRange stack = threadStack();
-  return stack.low != 0 && frame >= stack.low && frame < stack.high && begin >= frame &&
+  return stack.low != 0 && frame >= stack.low && frame < stack.high && begin >= frame && begin < end &&
          end <= stack.high;
 }
 
@@ -266,6 +276,7 @@ enum class Answer { Yes, No, Unknown };
 // Whether [begin, end) is covered by consecutive mappings that all carry
 // `flag`, asked one mapping at a time.  Assumes begin < end.
 Answer queriedWith(std::uintptr_t begin, std::uintptr_t end, std::uint64_t flag) {
+  if (fallbackLevel() >= 1) return Answer::Unknown;
   ProcessHandles &process = ProcessHandles::get();
   const int fd = process.maps();
   if (fd < 0) return Answer::Unknown;
@@ -297,6 +308,7 @@ enum class Probe { Readable, Unreadable, Unsupported };
 // Copies the bytes of `remote` into `local` through the kernel; Readable
 // only when every byte arrived.
 Probe kernelCopy(const struct iovec &local, const struct iovec *remote, unsigned long count) {
+  if (fallbackLevel() >= 2) return Probe::Unsupported;
   for (;;) {
     ssize_t got = ::process_vm_readv(ProcessHandles::get().pid(), &local, 1, remote, count, 0);
     if (got >= 0) return static_cast<std::size_t>(got) == local.iov_len ? Probe::Readable : Probe::Unreadable;
@@ -313,6 +325,7 @@ Probe kernelCopy(void *to, const void *from, std::size_t n) {
 }
 
 bool kernelCopyUsable() {
+  if (fallbackLevel() >= 2) return false;
   static const bool usable = [] {
     char probe = 1;
     char copy = 0;
@@ -345,6 +358,15 @@ bool probedReadable(std::uintptr_t begin, std::uintptr_t end) {
 
 // --- The checks --------------------------------------------------------------------------
 
+// The end of the n bytes at `begin` (n > 0, the range not wrapping): their
+// sum, or, for a range that runs to the last byte of the address space
+// (where the sum wraps to 0), the largest address, which leaves that one
+// byte out of the check.
+std::uintptr_t rangeEnd(std::uintptr_t begin, std::uintptr_t n) {
+  const std::uintptr_t end = begin + n;
+  return end == 0 ? ~std::uintptr_t{0} : end;
+}
+
 bool accessible(std::uintptr_t begin, std::uintptr_t end, Access access) {
   if (inLiveStack(begin, end)) return true;
   const Answer answer =
@@ -371,7 +393,7 @@ bool copyReadable(void *to, const void *from, std::size_t n) {
     if (probe != Probe::Unsupported) return probe == Probe::Readable;
   }
   auto begin = reinterpret_cast<std::uintptr_t>(from);
-  if (!accessible(begin, begin + n, Access::Read)) return false;
+  if (!accessible(begin, rangeEnd(begin, n), Access::Read)) return false;
   rawCopy(to, from, n);
   return true;
 }
@@ -394,10 +416,7 @@ BOOL isBad(const void *p, UINT_PTR bytes, Access access) {
   bool bad = trivialAnswer(p, bytes, decided);
   if (decided) return bad ? TRUE : FALSE;
   auto begin = reinterpret_cast<std::uintptr_t>(p);
-  // begin + bytes may be 0 when the range ends at the top of the space.
-  std::uintptr_t end = begin + bytes;
-  if (end == 0) end = ~std::uintptr_t{0};
-  return accessible(begin, end, access) ? FALSE : TRUE;
+  return accessible(begin, rangeEnd(begin, bytes), access) ? FALSE : TRUE;
 }
 
 }  // namespace
@@ -430,3 +449,11 @@ BOOL IsBadStringPtrA(LPCSTR p, UINT_PTR maxChars) {
 }
 
 }  // extern "C"
+
+#if CSSFILTER_TEST_CONTROLS
+namespace cssfilter::platform {
+
+void forcePointerCheckFallback(int level) { forcedFallback.store(level, std::memory_order_relaxed); }
+
+}  // namespace cssfilter::platform
+#endif

@@ -4,6 +4,7 @@
 #include "platform/test_controls.h"
 
 #include "platform/posix/global_memory.h"
+#include "platform/posix/pointer_checks.h"
 #include "platform/posix/screen.h"
 
 extern "C" {
@@ -11,5 +12,7 @@ extern "C" {
 void cssfilter_set_screen_dpi(int dpi) { cssfilter::platform::setScreenDpi(dpi); }
 
 void cssfilter_fail_global_memory_after(int n) { cssfilter::platform::failGlobalMemoryAfter(n); }
+
+void cssfilter_force_pointer_check_fallback(int level) { cssfilter::platform::forcePointerCheckFallback(level); }
 
 }  // extern "C"
