@@ -50,7 +50,7 @@ max_len() {
 }
 dictionary() {
   case $1 in
-    import|parse) echo fuzz/css.dict ;;
+    import|parse|report) echo fuzz/css.dict ;;
     cli) echo fuzz/cli.dict ;;
   esac
 }
