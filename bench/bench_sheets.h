@@ -59,21 +59,34 @@ inline std::string generatedSheet(std::size_t rules, std::size_t selectors) {
   return css;
 }
 
-// A host document of `count` styles, alternating paragraph and character
-// styles with a face, a size, a weight and character flags, each based on
-// one of the first styles.
+// A host document of `count` styles of about 200 bytes of CSS each,
+// alternating paragraph and character styles with a face, a size, a
+// weight, a text colour and character flags, the paragraph styles also with
+// a left indent, space after and line spacing, the character styles with a
+// background colour, each based on one of the first styles.
 inline HGLOBAL documentOfStyles(std::size_t count) {
   using namespace cssfilter::testing;
   DocumentBuilder document;
   for (std::size_t i = 0; i < count; ++i) {
     std::u16string name = u"Style ";
     for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
-    document.add(RecordBuilder(name, i % 2 == 0 ? 1 : 2)
-                     .basedOn(static_cast<std::uint16_t>(i % 7))
-                     .i16(10, static_cast<std::int16_t>(-200 - 20 * (i % 5)))
-                     .i16(18, i % 3 == 0 ? 700 : 400)
-                     .face(i % 2 == 0 ? "Times New Roman" : "Arial")
-                     .charFlags(0x7F));
+    const bool paragraph = i % 2 == 0;
+    RecordBuilder record(name, paragraph ? 1 : 2);
+    record.basedOn(static_cast<std::uint16_t>(i % 7))
+        .i16(10, static_cast<std::int16_t>(-200 - 20 * (i % 5)))
+        .i16(18, i % 3 == 0 ? 700 : 400)
+        .face(paragraph ? "Times New Roman" : "Arial")
+        .u32(142, static_cast<std::uint32_t>(0x1F3B73 + 0x10101 * (i % 9)));
+    if (paragraph) {
+      record.charFlags(0xFF)
+          .i16(152, static_cast<std::int16_t>(360 * (i % 3)))  // left indent, twips
+          .i16(160, 120)                                         // space after
+          .u16(162, 115)                                         // line spacing, percent
+          .u32(252, (1u << 1) | (1u << 5) | (1u << 6));
+    } else {
+      record.u32(146, 0xF8F9FA).charFlags(0x1FF);  // and a background colour
+    }
+    document.add(record);
   }
   return toGlobal(document.bytes());
 }

@@ -5,6 +5,7 @@
 //  - the cost per selector at 2,000 to 200,000 distinct selectors, and per
 //    rule when 2,000 to 200,000 rules share 1,000 selectors (both must stay
 //    flat);
+//  - the whole corpus imported by one and by three threads at once;
 //  - QM_Export in memory mode at 1,000 to 65,535 styles (bytes of CSS
 //    written per second, and the cost per style).
 // Each import includes freeing the result block, as a host would.
@@ -55,6 +56,13 @@ void BM_ImportCorpusAll(benchmark::State& state, const std::vector<std::string>&
     for (const std::string& css : sheets)
       if (!importOnce(state, css)) return;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// The whole corpus imported by each of several threads at once: the rate
+// of all of them together (bytes per second of wall time), for the
+// scaling from one thread to three.
+void BM_ImportCorpusThreads(benchmark::State& state, const std::vector<std::string>& sheets) {
+  BM_ImportCorpusAll(state, sheets);
 }
 
 // The cost of a call that has almost nothing to convert.
@@ -117,8 +125,14 @@ const bool corpusRegistered = [] {
                                  BM_ImportCorpusFile, sheets.back())
         ->Unit(benchmark::kMillisecond);
   }
-  if (!sheets.empty())
+  if (!sheets.empty()) {
     benchmark::RegisterBenchmark("BM_ImportCorpusAll", BM_ImportCorpusAll, sheets)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ImportCorpusThreads", BM_ImportCorpusThreads, sheets)
+        ->Threads(1)
+        ->Threads(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

@@ -7,9 +7,11 @@
 //   import_peak_rss distinct [MB]           rules of distinct selectors to MB
 //   import_peak_rss file SHEET              SHEET as it is
 //
-// Run one shape per process: the peak is the process's high-water mark.
-// Prints the input and block sizes, the resident size before the call, the
-// peak, and peak / (input + block).
+// The high-water mark of the process is reset just before the call
+// (/proc/self/clear_refs), so the peak is that of the call itself (with
+// what was resident before it, the input among it).  Prints the input and
+// block sizes, the resident size before the call, the peak, and
+// peak / (input + block).
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -81,6 +83,14 @@ int main(int argc, char** argv) {
     return usage();
   }
 
+  // Writing 5 resets the peak to what is resident now.
+  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", clear);
+    std::fclose(clear);
+  } else {
+    std::fprintf(stderr, "import_peak_rss: cannot reset the peak (/proc/self/clear_refs)\n");
+    return 1;
+  }
   const double before = statusBytes("VmRSS:");
   HGLOBAL block = nullptr;
   const int status = QM_Import(nullptr, nullptr, css.c_str(), &block, nullptr, nullptr);
