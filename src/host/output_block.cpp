@@ -75,19 +75,17 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
   const auto* from = static_cast<const std::uint8_t*>(data);
   if (n > kLargestBlock - size_) fail(OutOfMemory);
   while (n != 0) {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().bytes.size()) {
       const std::size_t capacity =
-          chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity, kLargestChunk);
+          chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().bytes.size(), kLargestChunk);
       try {
-        chunks_.push_back(
-            Chunk{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
-        platform::adviseHugePages(chunks_.back().bytes.get(), capacity);
+        chunks_.push_back(Chunk{platform::WorkingBuffer(capacity), 0});
       } catch (const std::bad_alloc&) {
         fail(OutOfMemory);
       }
     }
     Chunk& chunk = chunks_.back();
-    const std::size_t taken = std::min(n, chunk.capacity - chunk.used);
+    const std::size_t taken = std::min(n, chunk.bytes.size() - chunk.used);
     std::memcpy(chunk.bytes.get() + chunk.used, from, taken);
     chunk.used += taken;
     size_ += taken;
@@ -96,12 +94,12 @@ void ChunkedBlock::append(const void* data, std::size_t n) {
   }
 }
 
-void ChunkedBlock::adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used) {
+void ChunkedBlock::adopt(platform::WorkingBuffer bytes, std::size_t used) {
   if (used == 0) return;
   if (used > kLargestBlock - size_) fail(OutOfMemory);
   try {
     // The last chunk may still have room; taking this one closes it.
-    chunks_.push_back(Chunk{std::move(bytes), used, used});
+    chunks_.push_back(Chunk{std::move(bytes), used});
   } catch (const std::bad_alloc&) {
     fail(OutOfMemory);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "platform/working_memory.h"
 
 namespace cssfilter {
 
@@ -47,8 +48,9 @@ class OutputBlock {
 
 // A result block gathered in private memory and handed over as one movable
 // global-memory block of exactly its size: no global block is grown, moved
-// or zero-filled on the way, and the private chunks are freed as they are
-// copied, so the hand-over holds little more than the block itself.  Every
+// or zero-filled on the way, and the private chunks (working memory, kept
+// for the next call) are given back as they are copied, so the hand-over
+// holds little more than the block itself.  Every
 // failure throws OutOfMemory; what is not handed over is freed.
 class ChunkedBlock {
  public:
@@ -60,16 +62,15 @@ class ChunkedBlock {
   std::size_t size() const { return size_; }
   void append(const void* data, std::size_t n);
   // Appends the first `used` bytes of `bytes` by taking over the storage.
-  void adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t used);
+  void adopt(platform::WorkingBuffer bytes, std::size_t used);
   // Allocates the block at exactly prefixSize + size() bytes, fills it with
   // the prefix and then the appended bytes, and gives up its own storage.
   HGLOBAL release(const void* prefix, std::size_t prefixSize);
 
  private:
   struct Chunk {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    platform::WorkingBuffer bytes;
     std::size_t used = 0;
-    std::size_t capacity = 0;
   };
   std::vector<Chunk> chunks_;
   std::size_t size_ = 0;

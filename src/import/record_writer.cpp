@@ -7,12 +7,11 @@
 #include <limits>
 
 #include "host/status.h"
-#include "platform/large_pages.h"
 
 namespace cssfilter {
 
 void RecordWriter::open() {
-  buffer.reset(new std::uint8_t[kBufferCapacity]);
+  buffer = platform::WorkingBuffer(kBufferCapacity);
   capacity = kBufferCapacity;
   used = 0;
   recordStart = 0;
@@ -25,8 +24,7 @@ void RecordWriter::appendBytes(const void* data, std::size_t n) {
     if (n > capacity - used) {
       // A record larger than the buffer: grow to exactly what it needs.
       const std::size_t needed = used + n;
-      std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[needed]);
-      platform::adviseHugePages(grown.get(), needed);
+      platform::WorkingBuffer grown(needed);
       if (used != 0) std::memcpy(grown.get(), buffer.get(), used);
       buffer = std::move(grown);
       capacity = needed;
@@ -57,8 +55,7 @@ void RecordWriter::flushRecords(bool all) {
       capacity = 0;  // appendBytes allocates again if need be
     } else {
       const std::size_t next = std::max(std::min(2 * capacity, kMaxBufferCapacity), recordWritten);
-      buffer.reset(new std::uint8_t[next]);
-      platform::adviseHugePages(buffer.get(), next);
+      buffer = platform::WorkingBuffer(next);
       capacity = next;
     }
   }

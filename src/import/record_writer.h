@@ -31,6 +31,7 @@
 #include "host/record_fields.h"
 #include "import/import_diagnostics.h"
 #include "platform/win32.h"
+#include "platform/working_memory.h"
 
 namespace cssfilter {
 
@@ -96,7 +97,7 @@ class RecordWriter {
   std::uint32_t recordCount = 0;
 
   // ---- Record buffer ----------------------------------------------------------
-  std::unique_ptr<std::uint8_t[]> buffer;
+  platform::WorkingBuffer buffer;  // working memory, kept for the next call
   std::size_t capacity = 0;
   std::size_t used = 0;
   std::size_t recordStart = 0;    // offset of the current record in the buffer

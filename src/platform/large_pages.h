@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "platform/working_memory.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -36,9 +39,9 @@ inline void adviseHugePages(const void* start, std::size_t bytes) {
 #endif
 }
 
-// The standard allocator, with the advice given to every large array it
-// hands out before anything is written to it: for the arrays that grow with
-// the input (a vector's growth fills fresh memory with what it moves).
+// The allocator of the arrays that grow with the input: their storage is
+// working memory (platform/working_memory.h), kept for the next call and
+// advised to be backed by huge pages when it is fresh and large.
 template <class T>
 struct LargeArrayAllocator {
   using value_type = T;
@@ -47,11 +50,10 @@ struct LargeArrayAllocator {
   LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    T* p = std::allocator<T>().allocate(n);
-    adviseHugePages(p, n * sizeof(T));
-    return p;
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(takeWorkingMemory(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  void deallocate(T* p, std::size_t n) noexcept { giveBackWorkingMemory(p, n * sizeof(T)); }
 
   template <class U>
   bool operator==(const LargeArrayAllocator<U>&) const noexcept { return true; }

@@ -1,15 +1,25 @@
 // Reading memory that someone else handed over, without faulting: a scan
-// asks IsBadReadPtr about each 4096-byte block (a divisor of every page size
-// in use, so one block never straddles two pages) before its first byte is
-// read, and stops where memory cannot be read.
+// asks before its first byte of a block is read, and stops where memory
+// cannot be read.  On Windows it asks IsBadReadPtr about each 4096-byte
+// block (a divisor of every page size in use, so one block never straddles
+// two pages); our own platform layer knows the whole mapping at once
+// (readableEnd), so there the scan asks once per mapping.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/win32.h"
 
 namespace cssfilter::platform {
+
+#if !defined(_WIN32)
+// The end of the readable memory that starts at `begin`: at least `wanted`
+// when all of [begin, wanted) can be read (possibly the end of a mapping
+// further on), else an address before `wanted` where reading would fail.
+std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted);
+#endif
 
 class ReadableSpan {
  public:
@@ -21,6 +31,7 @@ class ReadableSpan {
   bool covers(std::size_t bytes) {
     const std::uintptr_t want = start_ + bytes;
     if (want < start_) return false;  // would wrap around the address space
+#if defined(_WIN32)
     while (end_ < want) {
       const std::uintptr_t blockEnd = (end_ | (kBlock - 1)) + 1;
       if (blockEnd == 0 || IsBadReadPtr(reinterpret_cast<const void*>(end_), blockEnd - end_)) {
@@ -29,6 +40,11 @@ class ReadableSpan {
       end_ = blockEnd;
     }
     return true;
+#else
+    if (end_ >= want) return true;
+    end_ = std::max(end_, readableEnd(end_, want));
+    return end_ >= want;
+#endif
   }
 
  private:

@@ -224,4 +224,53 @@ TEST_P(Win32PointerChecks, Strings) {
   EXPECT_FALSE(IsBadStringPtrA(nullptr, 0));
 }
 
+// The terminator found wherever it lies, from any alignment: in the first
+// bytes, inside a word, at a word's last byte, in the last byte before a
+// no-access page, or nowhere (then the string is bad), and a limit that
+// stops before it.
+TEST(Win32PointerChecks, StringTerminatorAnywhere) {
+  Pages pages(4);
+  ASSERT_NE(pages.page(0), nullptr);
+  pages.protect(3, 1, PROT_NONE);
+  char *const first = pages.page(0);
+  const std::size_t readable = 3 * kPage;
+  const UINT_PTR kAll = static_cast<UINT_PTR>(-1);
+  const std::size_t zeroAt[] = {0, 1, 7, 8, 15, 4095, 4096, 4100, readable - 9, readable - 8, readable - 1};
+  for (std::size_t start = 0; start < 9; ++start) {
+    for (const std::size_t zero : zeroAt) {
+      if (zero < start) continue;
+      SCOPED_TRACE("start " + std::to_string(start) + ", zero at " + std::to_string(zero));
+      std::memset(first, 'x', readable);
+      first[zero] = '\0';
+      EXPECT_FALSE(IsBadStringPtrA(first + start, kAll));
+      EXPECT_FALSE(IsBadStringPtrA(first + start, zero - start + 1));
+    }
+    SCOPED_TRACE("start " + std::to_string(start) + ", no zero");
+    std::memset(first, 'x', readable);
+    EXPECT_TRUE(IsBadStringPtrA(first + start, kAll));
+    EXPECT_FALSE(IsBadStringPtrA(first + start, readable - start));  // stops at the fault
+    EXPECT_TRUE(IsBadStringPtrA(first + start, readable - start + 1));
+  }
+}
+
+// A file mapping that runs past the end of its file faults (SIGBUS) where
+// the file ends: a string that reaches there is bad, and nothing faults.
+TEST(Win32PointerChecks, StringInAFileMappingPastTheFileEnd) {
+  char path[] = "/tmp/cssfilter-pointer-checks-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  std::string page(kPage, 'x');
+  ASSERT_EQ(write(fd, page.data(), page.size()), static_cast<ssize_t>(page.size()));
+  void *mapped = mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const char *text = static_cast<const char *>(mapped);
+  const UINT_PTR kAll = static_cast<UINT_PTR>(-1);
+  EXPECT_TRUE(IsBadStringPtrA(text, kAll));
+  EXPECT_TRUE(IsBadStringPtrA(text + kPage - 3, kAll));
+  EXPECT_FALSE(IsBadStringPtrA(text, kPage));  // the limit stops at the file's end
+  munmap(mapped, 2 * kPage);
+}
+
 }  // namespace

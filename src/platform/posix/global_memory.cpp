@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "cssfilter/host_memory.h"
-#include "platform/large_pages.h"
+#include "platform/working_memory.h"
 #include "platform/posix/global_memory.h"
 #include "platform/posix/win32_subset.h"
 
@@ -116,12 +116,33 @@ Table &table() {
   return *instance;
 }
 
+// Storage of `bytes` bytes (one at least, so that a fixed block of 0 bytes
+// has an address), or null.  Large storage is working memory: what a host
+// frees is kept for the next large block, so that a conversion's result
+// seldom lands on fresh pages.
 unsigned char *allocateStorage(std::size_t bytes, bool zero) {
-  // One byte at least, so that a fixed block of 0 bytes has an address.
   std::size_t n = bytes == 0 ? 1 : bytes;
-  void *p = zero ? std::calloc(n, 1) : std::malloc(n);
-  cssfilter::platform::adviseHugePages(p, n);
+  if (n < cssfilter::platform::kSmallest) {
+    return static_cast<unsigned char *>(zero ? std::calloc(n, 1) : std::malloc(n));
+  }
+  void *p = nullptr;
+  try {
+    p = cssfilter::platform::takeWorkingMemory(n);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  if (zero) std::memset(p, 0, n);
   return static_cast<unsigned char *>(p);
+}
+
+// Frees what allocateStorage(bytes) returned.
+void freeStorage(unsigned char *p, std::size_t bytes) {
+  std::size_t n = bytes == 0 ? 1 : bytes;
+  if (n < cssfilter::platform::kSmallest) {
+    std::free(p);
+  } else {
+    cssfilter::platform::giveBackWorkingMemory(p, n);
+  }
 }
 
 }  // namespace
@@ -168,7 +189,7 @@ HGLOBAL GlobalAlloc(unsigned int flags, size_t bytes) {
     t.freeSlots.pop_back();
   } else {
     if (t.slots.size() >= kMaxSlots) {
-      std::free(storage);
+      freeStorage(storage, bytes);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
@@ -178,7 +199,7 @@ HGLOBAL GlobalAlloc(unsigned int flags, size_t bytes) {
       t.freeSlots.reserve(t.slots.size() + 1);
       t.slots.emplace_back();
     } catch (const std::bad_alloc &) {
-      std::free(storage);
+      freeStorage(storage, bytes);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
@@ -220,7 +241,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, unsigned int flags) {
 
   if (bytes == 0 && slot->moveable && slot->lockCount == 0) {
     // An unlocked movable block resized to nothing is discarded.
-    std::free(old);
+    freeStorage(old, slot->capacity);
     slot->setData(nullptr);
     slot->size = 0;
     slot->capacity = 0;
@@ -252,7 +273,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, unsigned int flags) {
   std::size_t kept = slot->size < bytes ? slot->size : bytes;
   if (old != nullptr && kept != 0) std::memcpy(storage, old, kept);
   if (zero && bytes > kept) std::memset(storage + kept, 0, bytes - kept);
-  std::free(old);
+  if (old != nullptr) freeStorage(old, slot->capacity);
   slot->setData(storage);
   slot->size = bytes;
   slot->capacity = bytes;
@@ -307,7 +328,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   Slot *slot = t.lookup(block);
   if (slot == nullptr) return block;
   // A locked block is freed too.
-  std::free(slot->data());
+  if (slot->data() != nullptr) freeStorage(slot->data(), slot->capacity);
   slot->setData(nullptr);
   slot->size = 0;
   slot->capacity = 0;

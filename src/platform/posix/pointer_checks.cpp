@@ -21,10 +21,18 @@
 // A write probe through process_vm_writev is ruled out: it writes, and
 // writing back bytes just read would race with the caller's other threads.
 //
-// IsBadStringPtrA needs the bytes themselves to find the terminator: it
-// copies the string a page at a time through process_vm_readv, which fails
-// on any byte that cannot be read (or, where that call is refused, reads
-// each page by an uninstrumented copy once the page is known readable).
+// IsBadStringPtrA needs the bytes themselves to find the terminator.  It
+// asks for the mapping that holds the next byte (one question per mapping
+// the string touches); in a readable anonymous mapping (heap, stack,
+// anonymous mmap: nothing can fault there) it reads the bytes in place.
+// Bytes of a file mapping, which faults where the file ends under it, and
+// everything where the ioctl cannot be used, are copied a page at a time
+// through process_vm_readv, which fails on any byte that cannot be read (or,
+// where that call is refused, each page is read by an uninstrumented copy
+// once it is known readable).
+//
+// cssfilter::platform::readableEnd gives the scans of readable_span.h the
+// end of the readable memory from an address, one question per mapping.
 //
 // A size of 0 is never bad, whatever the pointer; otherwise null, a range
 // that wraps around the end of the address space, and any page that is not
@@ -46,6 +54,7 @@
 
 #include "platform/posix/pointer_checks.h"
 #include "platform/posix/win32_subset.h"
+#include "platform/readable_span.h"
 
 namespace {
 
@@ -273,31 +282,52 @@ const unsigned long kProcmapQuery = _IOWR('f', 17, MappingQuery);
 
 enum class Answer { Yes, No, Unknown };
 
-// Whether [begin, end) is covered by consecutive mappings that all carry
-// `flag`, asked one mapping at a time.  Assumes begin < end.
-Answer queriedWith(std::uintptr_t begin, std::uintptr_t end, std::uint64_t flag) {
+// One mapping, as the kernel describes it.
+struct Mapping {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  std::uint64_t flags = 0;
+  bool anonymous = false;  // no file behind it (heap, stack, anonymous mmap)
+};
+
+// The mapping that covers `address`: Yes with `mapping` filled in, No when
+// nothing is mapped there, Unknown when the kernel cannot be asked.
+Answer queryMapping(std::uintptr_t address, Mapping &mapping) {
   if (fallbackLevel() >= 1) return Answer::Unknown;
   ProcessHandles &process = ProcessHandles::get();
   const int fd = process.maps();
   if (fd < 0) return Answer::Unknown;
+  MappingQuery query{};
+  query.size = sizeof query;
+  query.queryAddress = address;
+  int rc;
+  do {
+    rc = ::ioctl(fd, kProcmapQuery, &query);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    if (errno == ENOENT) return Answer::No;  // nothing is mapped there
+    if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) process.queryFailed(fd);
+    return Answer::Unknown;
+  }
+  if (query.start > address || query.end <= address) return Answer::Unknown;
+  mapping.start = static_cast<std::uintptr_t>(query.start);
+  mapping.end = static_cast<std::uintptr_t>(query.end);
+  mapping.flags = query.flags;
+  mapping.anonymous = query.inode == 0 && query.deviceMajor == 0 && query.deviceMinor == 0;
+  return Answer::Yes;
+}
+
+// Whether [begin, end) is covered by consecutive mappings that all carry
+// `flag`, asked one mapping at a time.  Assumes begin < end.
+Answer queriedWith(std::uintptr_t begin, std::uintptr_t end, std::uint64_t flag) {
   std::uintptr_t address = begin;
   for (;;) {
-    MappingQuery query{};
-    query.size = sizeof query;
-    query.queryAddress = address;
-    int rc;
-    do {
-      rc = ::ioctl(fd, kProcmapQuery, &query);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
-      if (errno == ENOENT) return Answer::No;  // nothing is mapped there
-      if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) process.queryFailed(fd);
-      return Answer::Unknown;
-    }
-    if (query.start > address || query.end <= address) return Answer::Unknown;
-    if ((query.flags & flag) == 0) return Answer::No;
-    if (query.end >= end) return Answer::Yes;
-    address = static_cast<std::uintptr_t>(query.end);
+    Mapping mapping;
+    const Answer answer = queryMapping(address, mapping);
+    if (answer != Answer::Yes) return answer;
+    if ((mapping.flags & flag) == 0) return Answer::No;
+    if (mapping.end >= end || mapping.end == 0) return Answer::Yes;
+    address = mapping.end;
   }
 }
 
@@ -358,6 +388,14 @@ bool probedReadable(std::uintptr_t begin, std::uintptr_t end) {
 
 // --- The checks --------------------------------------------------------------------------
 
+bool accessible(std::uintptr_t begin, std::uintptr_t end, Access access) {
+  if (inLiveStack(begin, end)) return true;
+  const Answer answer =
+      queriedWith(begin, end, access == Access::Read ? kMappingReadable : kMappingWritable);
+  if (answer != Answer::Unknown) return answer == Answer::Yes;
+  return access == Access::Read ? probedReadable(begin, end) : mappedWith(begin, end, Access::Write);
+}
+
 // The end of the n bytes at `begin` (n > 0, the range not wrapping): their
 // sum, or, for a range that runs to the last byte of the address space
 // (where the sum wraps to 0), the largest address, which leaves that one
@@ -365,14 +403,6 @@ bool probedReadable(std::uintptr_t begin, std::uintptr_t end) {
 std::uintptr_t rangeEnd(std::uintptr_t begin, std::uintptr_t n) {
   const std::uintptr_t end = begin + n;
   return end == 0 ? ~std::uintptr_t{0} : end;
-}
-
-bool accessible(std::uintptr_t begin, std::uintptr_t end, Access access) {
-  if (inLiveStack(begin, end)) return true;
-  const Answer answer =
-      queriedWith(begin, end, access == Access::Read ? kMappingReadable : kMappingWritable);
-  if (answer != Answer::Unknown) return answer == Answer::Yes;
-  return access == Access::Read ? probedReadable(begin, end) : mappedWith(begin, end, Access::Write);
 }
 
 // A byte copy that sanitizers do not instrument: the bytes may lie outside
@@ -398,6 +428,48 @@ bool copyReadable(void *to, const void *from, std::size_t n) {
   return true;
 }
 
+enum class StringScan { Zero, NoZero, Bad };
+
+// Whether [begin, end), which ends where a readable anonymous mapping
+// ends (nothing can fault there, and `end` is a multiple of the word size),
+// holds a zero byte.  Read a word at a time at aligned addresses, which
+// never leave the mapping; uninstrumented, since the bytes past a string's
+// terminator may lie outside any object.
+__attribute__((no_sanitize("address", "undefined", "thread"))) bool holdsZero(std::uintptr_t begin,
+                                                                              std::uintptr_t end) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uintptr_t at = begin;
+  for (; at < end && at % sizeof(std::uint64_t) != 0; ++at) {
+    if (*reinterpret_cast<const volatile unsigned char *>(at) == 0) return true;
+  }
+  for (; at < end; at += sizeof(std::uint64_t)) {
+    const std::uint64_t word = *reinterpret_cast<const std::uint64_t *>(at);
+    if (((word - kLow) & ~word & kHigh) != 0) return true;
+  }
+  return false;
+}
+
+// The same for any n bytes at `address`, copied a page at a time through
+// the kernel (copyReadable), so that a page that cannot be read (or a file
+// that ends under its mapping) makes the answer Bad instead of a fault.
+StringScan copiedScan(std::uintptr_t address, std::uintptr_t n) {
+  const std::uintptr_t page = pageSize();
+  char chunk[4096];
+  while (n != 0) {
+    // Up to the end of the page, so that a failure means the page is bad.
+    const std::uintptr_t toPageEnd = page - (address & (page - 1));
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uintptr_t>({toPageEnd, n, sizeof chunk}));
+    if (!copyReadable(chunk, reinterpret_cast<const void *>(address), count)) return StringScan::Bad;
+    if (std::memchr(chunk, '\0', count) != nullptr) return StringScan::Zero;
+    n -= count;
+    address += count;
+    if (address == 0 && n != 0) return StringScan::Bad;  // ran off the top of the address space
+  }
+  return StringScan::NoZero;
+}
+
 // Null, a size of 0 or a range that wraps: whether the range is bad.
 // Sets `decided` when the answer is known without looking at memory.
 bool trivialAnswer(const void *p, UINT_PTR bytes, bool &decided) {
@@ -421,6 +493,35 @@ BOOL isBad(const void *p, UINT_PTR bytes, Access access) {
 
 }  // namespace
 
+namespace cssfilter::platform {
+
+std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
+  if (begin >= wanted) return begin;
+  if (inLiveStack(begin, wanted)) return wanted;
+  std::uintptr_t address = begin;
+  for (;;) {
+    Mapping mapping;
+    const Answer answer = queryMapping(address, mapping);
+    if (answer == Answer::No || (answer == Answer::Yes && (mapping.flags & kMappingReadable) == 0)) {
+      return address;
+    }
+    if (answer == Answer::Unknown) {
+      // Page by page, as IsBadReadPtr answers without the query.
+      const std::uintptr_t page = pageSize();
+      while (address < wanted) {
+        const std::uintptr_t pageEnd = (address | (page - 1)) + 1;
+        if (pageEnd == 0 || !probedReadable(address, pageEnd)) return address;
+        address = pageEnd;
+      }
+      return address;
+    }
+    if (mapping.end >= wanted || mapping.end == 0) return mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end;
+    address = mapping.end;
+  }
+}
+
+}  // namespace cssfilter::platform
+
 extern "C" {
 
 BOOL IsBadReadPtr(const void *p, UINT_PTR bytes) { return isBad(p, bytes, Access::Read); }
@@ -430,20 +531,25 @@ BOOL IsBadWritePtr(LPVOID p, UINT_PTR bytes) { return isBad(p, bytes, Access::Wr
 BOOL IsBadStringPtrA(LPCSTR p, UINT_PTR maxChars) {
   if (maxChars == 0) return FALSE;
   if (p == nullptr) return TRUE;
-  const std::uintptr_t page = pageSize();
   auto address = reinterpret_cast<std::uintptr_t>(p);
   UINT_PTR left = maxChars;
-  char chunk[4096];
+  // One question per mapping the string touches, usually one.
   for (;;) {
-    // Up to the end of the page, so that a failure means the page is bad.
-    std::uintptr_t toPageEnd = page - (address & (page - 1));
-    std::size_t n = static_cast<std::size_t>(std::min<std::uintptr_t>(
-        {toPageEnd, static_cast<std::uintptr_t>(left), sizeof chunk}));
-    if (!copyReadable(chunk, reinterpret_cast<const void *>(address), n)) return TRUE;
-    if (std::memchr(chunk, '\0', n) != nullptr) return FALSE;
-    left -= n;
+    Mapping mapping;
+    const Answer answer = queryMapping(address, mapping);
+    if (answer == Answer::Unknown) return copiedScan(address, left) == StringScan::Bad ? TRUE : FALSE;
+    if (answer == Answer::No || (mapping.flags & kMappingReadable) == 0) return TRUE;
+    const std::uintptr_t span = std::min<std::uintptr_t>(mapping.end - address, left);
+    if (mapping.anonymous) {
+      // Every byte up to the limit can be read, or the terminator is here.
+      if (span == left || holdsZero(address, mapping.end)) return FALSE;
+    } else {
+      const StringScan scan = copiedScan(address, span);
+      if (scan != StringScan::NoZero) return scan == StringScan::Bad ? TRUE : FALSE;
+    }
+    left -= span;
     if (left == 0) return FALSE;
-    address += n;
+    address = mapping.end;
     if (address == 0) return TRUE;  // ran off the top of the address space
   }
 }
