@@ -1,7 +1,9 @@
 #include "export/selector_text.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace cssfilter {
 namespace {
@@ -10,9 +12,23 @@ namespace {
 // would read them as structure (a block, a statement end, a comment, an
 // at-rule, a comment marker), its selector split as a second selector, and
 // "#" as an id.
-bool alwaysEscaped(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::strchr("#{}/@\\,;<", c) != nullptr;
+// As strchr(set, c) != nullptr, which holds for the zero byte too.
+constexpr bool inSet(unsigned char c, std::string_view set) { return c == 0 || set.find(static_cast<char>(c)) != set.npos; }
+
+// A 256-entry table of the bytes `keep` accepts, built at compile time.
+template <class Keep>
+constexpr std::array<bool, 256> byteTable(Keep keep) {
+  std::array<bool, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) table[c] = keep(static_cast<unsigned char>(c));
+  return table;
 }
+
+constexpr auto kAlwaysEscaped = byteTable(
+    [](unsigned char c) { return c < 0x20 || c == 0x7F || inSet(c, "#{}/@\\,;<"); });
+constexpr auto kAttributeOperator = byteTable([](unsigned char c) { return inSet(c, "~|^$*"); });
+constexpr auto kArgumentPunctuation = byteTable([](unsigned char c) { return inSet(c, "().:[]=>+~*|^$%"); });
+
+bool alwaysEscaped(unsigned char c) { return kAlwaysEscaped[c]; }
 bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A character that may stand in an identifier, as itself or escaped.
@@ -115,7 +131,7 @@ class SelectorReader {
     if (!identAt(pos_)) return false;
     ident();
     if (!next(']')) {
-      if (more() && std::strchr("~|^$*", at(pos_)) != nullptr && pos_ + 1 < name_.size() && at(pos_ + 1) == '=') take();
+      if (more() && kAttributeOperator[at(pos_)] && pos_ + 1 < name_.size() && at(pos_ + 1) == '=') take();
       if (!next('=')) return false;
       take();
       if (next('"') || next('\'')) {
@@ -155,7 +171,7 @@ class SelectorReader {
       if (c == ')') --depth;
       if (continuesName(c)) {
         takeNameChar();
-      } else if (std::strchr("().:[]=>+~*|^$%", c) != nullptr) {
+      } else if (kArgumentPunctuation[c]) {
         take();
       } else {
         return false;

@@ -143,6 +143,15 @@ void giveBackWorkingMemory(void* p, std::size_t bytes) noexcept {
   ::operator delete(p);
 }
 
+bool resizeWorkingMemory(void* p, std::size_t bytes, std::size_t newBytes) noexcept {
+  if (bytes < kSmallest || newBytes < kSmallest) return false;
+  const std::size_t capacity = workingMemoryCapacity(bytes);
+  if (workingMemoryCapacity(newBytes) != capacity) return false;
+  unpoison(p, capacity);
+  poison(static_cast<unsigned char*>(p) + newBytes, capacity - newBytes);
+  return true;
+}
+
 std::size_t keptWorkingMemory() noexcept { return store().kept(); }
 
 void releaseKeptWorkingMemory() noexcept { store().release(); }

@@ -34,6 +34,11 @@ void* takeWorkingMemory(std::size_t bytes);
 // null is ignored.
 void giveBackWorkingMemory(void* p, std::size_t bytes) noexcept;
 
+// Whether a buffer that takeWorkingMemory(bytes) returned can serve as
+// takeWorkingMemory(newBytes) where it is (both sizes get the same power of
+// two); if so it now counts as that (give it back with newBytes).
+bool resizeWorkingMemory(void* p, std::size_t bytes, std::size_t newBytes) noexcept;
+
 // What a request of `bytes` really gets (its power of two, or `bytes`
 // below kSmallest).
 std::size_t workingMemoryCapacity(std::size_t bytes) noexcept;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <cstring>
@@ -94,6 +95,49 @@ TEST_F(Win32GlobalMemory, ReAllocKeepsContentAndZeroesGrowth) {
   EXPECT_NE(GlobalUnlock(h), 0);
   EXPECT_EQ(GlobalUnlock(h), 0);
   EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+// Large blocks, resized within their storage's size and beyond it, locked
+// or not: the content up to the smaller size stays, growth with
+// GMEM_ZEROINIT is zero, and a locked block moves only when allowed.
+TEST_F(Win32GlobalMemory, LargeBlocksKeepContentWhereverTheyResize) {
+  struct Case {
+    std::size_t from;
+    std::size_t to;
+    bool locked;
+    unsigned flags;
+  };
+  const Case cases[] = {
+      {200000, 150000, false, 0},                  // shrinks within its storage
+      {150000, 250000, false, kMoveableZero},      // grows within it, zeroed
+      {150000, 250000, true, GMEM_ZEROINIT},       // the same while locked
+      {100000, 300000, false, kMoveableZero},      // grows past it
+      {300000, 100000, false, GMEM_MOVEABLE},      // shrinks below it
+      {300000, 70000, true, 0},                    // shrinks in place while locked
+      {70000, 1000, false, 0},                     // from large storage to small
+      {1000, 70000, false, kMoveableZero},         // and back
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + (c.locked ? ", locked" : ""));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.from);
+    ASSERT_NE(h, nullptr);
+    auto *p = static_cast<unsigned char *>(GlobalLock(h));
+    for (std::size_t i = 0; i < c.from; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+    if (!c.locked) GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, c.to, c.flags), h);
+    EXPECT_EQ(GlobalSize(h), c.to);
+    auto *q = static_cast<unsigned char *>(GlobalLock(h));
+    if (c.locked) {
+      EXPECT_EQ(q, p);
+    }
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < std::min(c.from, c.to); ++i) wrong += q[i] != i % 251 + 1;
+    if ((c.flags & GMEM_ZEROINIT) != 0) {
+      for (std::size_t i = c.from; i < c.to; ++i) wrong += q[i] != 0;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+  }
 }
 
 TEST_F(Win32GlobalMemory, ZeroSizeBlocks) {

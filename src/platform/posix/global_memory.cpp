@@ -250,11 +250,22 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, unsigned int flags) {
   }
 
   // A locked block keeps its address unless the caller passes
-  // GMEM_MOVEABLE.  An unlocked block always gets new storage of exactly the
-  // new size (its handle stays the same, so moving it is invisible), which
-  // keeps reads past its end detectable.
+  // GMEM_MOVEABLE.  An unlocked block gets new storage of exactly the new
+  // size (its handle stays the same, so moving it is invisible), which keeps
+  // reads past its end detectable, unless its storage is working memory that
+  // holds the new size as well.
   const bool mayMove = (flags & GMEM_MOVEABLE) != 0 || slot->lockCount == 0;
   const bool fits = old != nullptr && bytes <= slot->capacity;
+  if (old != nullptr && cssfilter::platform::resizeWorkingMemory(old, slot->capacity, bytes)) {
+    // Large storage whose power of two also holds the new size stays where
+    // it is (a text cut to its final size is not copied); past its end is
+    // still reported under the sanitizer.
+    if (zero && bytes > slot->size) std::memset(old + slot->size, 0, bytes - slot->size);
+    slot->size = bytes;
+    slot->capacity = bytes;
+    t.countSuccess();
+    return block;
+  }
   if (fits && !(mayMove && slot->lockCount == 0)) {
     if (zero && bytes > slot->size) std::memset(old + slot->size, 0, bytes - slot->size);
     slot->size = bytes;
