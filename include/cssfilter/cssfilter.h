@@ -112,8 +112,12 @@ CSSFILTER_API int16_t CSSFILTER_CALL QM_Export(HGLOBAL hostBlock, void *file, HG
  */
 CSSFILTER_API void CSSFILTER_CALL GetFilterInfo(FilterInfo *info);
 
+#if !defined(_WIN32)
 /**
  * The version of the library the program runs with.
+ *
+ * libcssfilter.so only: cssfilter.dll exports exactly its three filter
+ * functions, and carries its version in its version resource.
  *
  * @return The version as one number, as CSSFILTER_MAKE_VERSION() makes it;
  *         compare it with ::CSSFILTER_VERSION, the version of the headers the
@@ -122,12 +126,14 @@ CSSFILTER_API void CSSFILTER_CALL GetFilterInfo(FilterInfo *info);
 CSSFILTER_API uint32_t CSSFILTER_CALL cssfilter_version(void);
 
 /**
- * The version of the library the program runs with, as text.
+ * The version of the library the program runs with, as text
+ * (libcssfilter.so only).
  *
  * @return "MAJOR.MINOR.PATCH", a string of the library's that lives as long
  *         as the library is loaded.
  */
 CSSFILTER_API const char *CSSFILTER_CALL cssfilter_version_string(void);
+#endif
 
 #ifdef __cplusplus
 }

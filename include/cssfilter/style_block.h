@@ -31,6 +31,10 @@
  * | 274 + name | | sub-records, each starting with its own 4-byte length |
  *
  * The offsets are in ::CssFilterBlockLayout.
+ *
+ * The functions are defined here, inline: they read the caller's bytes
+ * only, and the library exports none of them (on Windows the DLL exports
+ * exactly its three filter functions).
  */
 #ifndef CSSFILTER_STYLE_BLOCK_H
 #define CSSFILTER_STYLE_BLOCK_H
@@ -38,7 +42,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "cssfilter/api.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -75,6 +78,41 @@ typedef struct CssFilterRecord {
     uint32_t number;      /**< Its number in the block, from 1; 0 before the first. */
 } CssFilterRecord;
 
+/** @cond internal */
+/* The little-endian words of the block; the callers check the bounds. */
+static inline uint32_t cssfilter_detail_u16(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+static inline uint32_t cssfilter_detail_u32(const uint8_t *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+/* The size of the block's content, or 0 when the bytes do not start with a
+   style block's header. */
+static inline size_t cssfilter_detail_content(const void *block, size_t size) {
+    const uint8_t *b = (const uint8_t *)block;
+    uint32_t total;
+    if (b == NULL || size < CSSFILTER_BLOCK_HEADER_SIZE) return 0;
+    total = cssfilter_detail_u32(b + CSSFILTER_BLOCK_SIZE_OFFSET);
+    if (cssfilter_detail_u32(b + CSSFILTER_BLOCK_HEADER_SIZE_OFFSET) != CSSFILTER_BLOCK_HEADER_SIZE ||
+        cssfilter_detail_u32(b + CSSFILTER_BLOCK_CONSTANT_OFFSET) != CSSFILTER_BLOCK_CONSTANT ||
+        total < CSSFILTER_BLOCK_HEADER_SIZE || total > size)
+        return 0;
+    return total;
+}
+
+/* The length of the record at `offset` of a content of `content` bytes, or 0
+   when it reaches past the content or does not hold its fixed part and its
+   name. */
+static inline uint32_t cssfilter_detail_record_at(const uint8_t *b, size_t content, size_t offset) {
+    uint32_t length;
+    if (offset > content || content - offset < CSSFILTER_RECORD_FIXED_SIZE) return 0;
+    length = cssfilter_detail_u32(b + offset + CSSFILTER_RECORD_LENGTH_OFFSET);
+    if (length < CSSFILTER_RECORD_FIXED_SIZE || length > content - offset ||
+        cssfilter_detail_u16(b + offset + CSSFILTER_RECORD_NAME_LENGTH_OFFSET) > length - CSSFILTER_RECORD_FIXED_SIZE)
+        return 0;
+    return length;
+}
+/** @endcond */
+
 /**
  * Checks a style block's header.
  *
@@ -84,7 +122,12 @@ typedef struct CssFilterRecord {
  *         style block's header (too short, another header size or constant,
  *         or a content size larger than @p size).
  */
-CSSFILTER_API int32_t CSSFILTER_CALL cssfilter_block_record_count(const void *block, size_t size);
+static inline int32_t cssfilter_block_record_count(const void *block, size_t size) {
+    uint32_t count;
+    if (cssfilter_detail_content(block, size) == 0) return -1;
+    count = cssfilter_detail_u32((const uint8_t *)block + CSSFILTER_BLOCK_RECORD_COUNT_OFFSET);
+    return count > (uint32_t)INT32_MAX ? -1 : (int32_t)count;
+}
 
 /**
  * Steps to the next record of a style block.
@@ -107,7 +150,30 @@ CSSFILTER_API int32_t CSSFILTER_CALL cssfilter_block_record_count(const void *bl
  *         one of this block's.  A damaged block reads as far as it holds
  *         together; nothing outside @p size bytes is read.
  */
-CSSFILTER_API int CSSFILTER_CALL cssfilter_next_record(const void *block, size_t size, CssFilterRecord *record);
+static inline int cssfilter_next_record(const void *block, size_t size, CssFilterRecord *record) {
+    const uint8_t *b = (const uint8_t *)block;
+    size_t content, next = CSSFILTER_BLOCK_HEADER_SIZE;
+    uint32_t length;
+    if (record == NULL) return 0;
+    content = cssfilter_detail_content(block, size);
+    if (content == 0) return -1;
+    if (record->number != 0 || record->bytes != NULL) {
+        /* The record given must be one that a walk of this block gave. */
+        uintptr_t first = (uintptr_t)b, given = (uintptr_t)record->bytes;
+        if (record->number == 0 || given < first + CSSFILTER_BLOCK_HEADER_SIZE || given >= first + content)
+            return -1;
+        length = cssfilter_detail_record_at(b, content, (size_t)(given - first));
+        if (length == 0 || length != record->length) return -1;
+        next = (size_t)(given - first) + length;
+    }
+    if (record->number >= cssfilter_detail_u32(b + CSSFILTER_BLOCK_RECORD_COUNT_OFFSET)) return 0;
+    length = cssfilter_detail_record_at(b, content, next);
+    if (length == 0) return -1;
+    record->bytes = b + next;
+    record->length = length;
+    record->number += 1;
+    return 1;
+}
 
 /**
  * The kind of a record.
@@ -116,7 +182,10 @@ CSSFILTER_API int CSSFILTER_CALL cssfilter_next_record(const void *block, size_t
  * @return Its kind as stored (::CssFilterRecordKind; another number is
  *         returned as it is), or -1 for a null or empty record.
  */
-CSSFILTER_API int CSSFILTER_CALL cssfilter_record_kind(const CssFilterRecord *record);
+static inline int cssfilter_record_kind(const CssFilterRecord *record) {
+    if (record == NULL || record->bytes == NULL || record->length < CSSFILTER_RECORD_FIXED_SIZE) return -1;
+    return (int)cssfilter_detail_u16(record->bytes + CSSFILTER_RECORD_KIND_OFFSET);
+}
 
 /**
  * The name of a record, in UTF-8 (an unpaired surrogate becomes U+FFFD).
@@ -131,8 +200,61 @@ CSSFILTER_API int CSSFILTER_CALL cssfilter_record_kind(const CssFilterRecord *re
  *         was cut when this is @p capacity or more), or 0 for a null or
  *         empty record.
  */
-CSSFILTER_API size_t CSSFILTER_CALL cssfilter_record_name(const CssFilterRecord *record, char *buffer,
-                                                           size_t capacity);
+static inline size_t cssfilter_record_name(const CssFilterRecord *record, char *buffer, size_t capacity) {
+    const uint8_t *name;
+    size_t units, i, length = 0, written = 0;
+    int full = buffer == NULL || capacity == 0;
+    if (!full) buffer[0] = '\0';
+    if (record == NULL || record->bytes == NULL || record->length < CSSFILTER_RECORD_FIXED_SIZE) return 0;
+    units = cssfilter_detail_u16(record->bytes + CSSFILTER_RECORD_NAME_LENGTH_OFFSET);
+    if (units > record->length - CSSFILTER_RECORD_FIXED_SIZE) return 0;
+    units /= 2;
+    name = record->bytes + CSSFILTER_RECORD_FIXED_SIZE;
+    while (units != 0 && cssfilter_detail_u16(name + 2 * (units - 1)) == 0) --units; /* a host's terminator */
+
+    /* UTF-16 to UTF-8 a character at a time: the whole length is counted,
+       and a character goes into the buffer only when it fits whole. */
+    for (i = 0; i < units; ++i) {
+        uint32_t c = cssfilter_detail_u16(name + 2 * i);
+        char encoded[4];
+        size_t n, k;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+            uint32_t low = cssfilter_detail_u16(name + 2 * (i + 1));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD; /* an unpaired surrogate */
+        if (c < 0x80) {
+            encoded[0] = (char)c;
+            n = 1;
+        } else if (c < 0x800) {
+            encoded[0] = (char)(0xC0 | (c >> 6));
+            encoded[1] = (char)(0x80 | (c & 0x3F));
+            n = 2;
+        } else if (c < 0x10000) {
+            encoded[0] = (char)(0xE0 | (c >> 12));
+            encoded[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+            encoded[2] = (char)(0x80 | (c & 0x3F));
+            n = 3;
+        } else {
+            encoded[0] = (char)(0xF0 | (c >> 18));
+            encoded[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+            encoded[2] = (char)(0x80 | ((c >> 6) & 0x3F));
+            encoded[3] = (char)(0x80 | (c & 0x3F));
+            n = 4;
+        }
+        length += n;
+        if (!full && written + n < capacity) {
+            for (k = 0; k < n; ++k) buffer[written++] = encoded[k];
+        } else {
+            full = 1;
+        }
+    }
+    if (buffer != NULL && capacity != 0) buffer[written] = '\0';
+    return length;
+}
 
 #ifdef __cplusplus
 }

@@ -194,6 +194,9 @@ TEST(StyleBlockWalk, ForeignRecordsAndNulls) {
   CssFilterRecord shifted = record;
   shifted.bytes += 2;
   EXPECT_EQ(-1, cssfilter_next_record(view.bytes.data(), view.bytes.size(), &shifted)) << "not at a record";
+  CssFilterRecord lengthened = record;
+  lengthened.length += 2;
+  EXPECT_EQ(-1, cssfilter_next_record(view.bytes.data(), view.bytes.size(), &lengthened)) << "another length";
   CssFilterRecord numberless = record;
   numberless.number = 0;
   EXPECT_EQ(-1, cssfilter_next_record(view.bytes.data(), view.bytes.size(), &numberless));

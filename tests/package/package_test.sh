@@ -33,8 +33,9 @@ expected_consumer="cssfilter $version: versions 900 to 1500; 5 styles: h1 (parag
 expect_consumer() { [ "$1" = "$expected_consumer" ] || fail "${2:-the consumer} printed [$1]"; }
 
 # What libcssfilter.so exports, and nothing else: the entry points, the
-# version, the walk of the style block and the host memory functions.
-expected_exports="GetFilterInfo GlobalAlloc GlobalFree GlobalLock GlobalReAlloc GlobalSize GlobalUnlock QM_Export QM_Import cssfilter_block_record_count cssfilter_next_record cssfilter_record_kind cssfilter_record_name cssfilter_version cssfilter_version_string"
+# version and the host memory functions (the walk of the style block is
+# defined in its header).
+expected_exports="GetFilterInfo GlobalAlloc GlobalFree GlobalLock GlobalReAlloc GlobalSize GlobalUnlock QM_Export QM_Import cssfilter_version cssfilter_version_string"
 
 # check_shared_object LIBRARY: its dynamic symbols and how it binds them.
 check_shared_object() {
@@ -184,7 +185,8 @@ else
   dll=$prefix/bin/cssfilter.dll
   exports=$("$objdump" -p "$dll" |
             awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/\[/{print $NF} t&&!/\[/{t=0}' | sort | tr '\n' ' ')
-  [ "$exports" = "GetFilterInfo QM_Export QM_Import cssfilter_block_record_count cssfilter_next_record cssfilter_record_kind cssfilter_record_name cssfilter_version cssfilter_version_string " ] ||
+  # Exactly the three filter functions.
+  [ "$exports" = "GetFilterInfo QM_Export QM_Import " ] ||
     fail "cssfilter.dll exports [$exports]"
   def_exports=$(awk 'f && NF {print $1} /^EXPORTS/{f=1}' "$prefix/lib/cssfilter.def" | sort | tr '\n' ' ')
   [ "$def_exports" = "$exports" ] || fail "cssfilter.def lists [$def_exports], the DLL exports [$exports]"

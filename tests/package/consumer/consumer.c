@@ -14,10 +14,12 @@
 #endif
 
 int main(void) {
+#if !defined(_WIN32)
     if (cssfilter_version() != CSSFILTER_VERSION || strcmp(cssfilter_version_string(), CSSFILTER_VERSION_STRING) != 0) {
         printf("headers %s, library %s\n", CSSFILTER_VERSION_STRING, cssfilter_version_string());
         return 1;
     }
+#endif
     FilterInfo info;
     memset(&info, 0, sizeof info);
     info.size = sizeof info;
@@ -37,7 +39,7 @@ int main(void) {
     const void *block = GlobalLock(styles);
     size_t size = GlobalSize(styles);
     int32_t count = cssfilter_block_record_count(block, size);
-    printf("cssfilter %s: versions %u to %u; %d styles:", cssfilter_version_string(), (unsigned)info.lowestVersion,
+    printf("cssfilter %s: versions %u to %u; %d styles:", CSSFILTER_VERSION_STRING, (unsigned)info.lowestVersion,
            (unsigned)info.highestVersion, (int)count);
     CssFilterRecord record;
     memset(&record, 0, sizeof record);
