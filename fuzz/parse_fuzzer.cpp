@@ -2,7 +2,9 @@
 // sees ends at the first NUL, as it does for the import.  The compact sheet
 // must hold, for every selector text, what the reference sheet merges from
 // the same parse kept rule by rule, and an observer attached to the parse
-// must hear of every longhand without changing what is kept.
+// must hear of every longhand without changing what is kept.  The scanner
+// must read the text as its own source does with the vector step left out
+// (one byte at a time): the same tokens from the same places.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include "css/import_sheet.h"
 #include "css/parse_observer.h"
 #include "css/support/reference_sheet.h"
+#include "css/support/scan_dump.h"
 
 namespace {
 
@@ -37,6 +40,10 @@ MergedValues mergedOf(const ImportSheet& sheet, cssfilter::SelectorId id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  if (cssfilter::testing::scanDump<cssfilter::Scanner>(text.c_str()) !=
+      cssfilter::testing::bytewiseScanDump(text.c_str()))
+    __builtin_trap();
+
   ImportSheet sheet;
   const int status = sheet.parse(text.c_str());
   cssfilter::testing::ReferenceSheet reference;
