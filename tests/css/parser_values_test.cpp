@@ -44,6 +44,16 @@ TEST(ParserValues, BlockBodiesBecomeDeclarations) {
       {"margin-top:1px !important:x", "margin-top:1px"},
       {"font-family:a !importantly", "font-family:a importantly"},
       {"font-family:a!imp", "font-family:aimp"},
+      // The word ends the marker only where no name byte follows it: "_",
+      // "-", a digit, a letter or a byte 0x80-0xFF makes it part of the value.
+      {"font-family:a !important_b", "font-family:a importantb"},
+      {"font-family:a !important-b", "font-family:a important-b"},
+      {"font-family:a !important1", "font-family:a important1"},
+      {"font-family:a !important\xe9", "font-family:a important\xe9"},
+      {"font-family:a !important\t;margin-top:1px", "font-family:a;margin-top:1px"},
+      {"font-family:a !important", "font-family:a"},
+      {"font-family:a !importan", "font-family:a importan"},
+      {"font-family:a !\n\timportant", "font-family:a"},
       // A backslash stays, with the byte it escapes; an escaped ";" still
       // ends the declaration.
       {"font-family:a\\_b\\!important\\", "font-family:a\\_b\\!important\\"},
