@@ -1,4 +1,6 @@
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,46 @@ TEST(Win32CodePage, Utf8) {
   EXPECT_EQ(U16(wide, 3), U16(u"a\uFFFDz"));
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC0\x80", 3, wide, 8), 0);
   EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+}
+
+// UTF-8 at the ends of each sequence length, and ill-formed sequences,
+// each maximal ill-formed part one U+FFFD: the count of the sizing call and
+// of the conversion agree.
+TEST(Win32CodePage, Utf8RangeEnds) {
+  const std::pair<const char *, std::u16string> cases[] = {
+      {"\x7F", u"\u007F"},
+      {"\xC2\x80", u"\u0080"},
+      {"\xDF\xBF", u"\u07FF"},
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xED\x9F\xBF", u"\uD7FF"},
+      {"\xEE\x80\x80", u"\uE000"},
+      {"\xEF\xBF\xBF", u"\uFFFF"},
+      {"\xF0\x90\x80\x80", u"\U00010000"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},  // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\xF5\x80", u"\uFFFD\uFFFD"},
+      {"\xC2", u"\uFFFD"},
+      {"\xF0\x9F\x98", u"\uFFFD"},  // cut short: one part
+      {"\xF0\x9F\x98z", u"\uFFFDz"},
+      {"\xE2\x82\xE2\x82\xAC", u"\uFFFD\u20AC"},
+  };
+  for (const auto &[utf8, expected] : cases) {
+    SCOPED_TRACE(utf8);
+    const int n = static_cast<int>(std::strlen(utf8));
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, utf8, n, nullptr, 0), static_cast<int>(expected.size()));
+    char16_t wide[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, utf8, n, wide, static_cast<int>(expected.size())),
+              static_cast<int>(expected.size()));
+    EXPECT_EQ(U16(wide, expected.size()), expected);
+    if (expected.size() > 1) {
+      EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, utf8, n, wide, static_cast<int>(expected.size()) - 1), 0);
+      EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    }
+  }
 }
 
 TEST(Win32Strings, LengthAndComparison) {
