@@ -22,7 +22,12 @@ ninja -C "$build" -j "$jobs" >/dev/null
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" -j "$jobs" >"$build/ctest.log" 2>&1 || { tail -20 "$build/ctest.log"; exit 1; }
 
+# The platform files compiled a second time for the shipped library (without
+# the test controls) are left out: their functions stand at other lines than
+# in the test build, which gcovr 5 cannot merge, and the tests run the test
+# build.
 gcovr -r . --object-directory "$build" -f 'src/' -f 'cli/' -e '.*/vocabulary_ids\.h' \
+  --exclude-directories '.*/cssfilter_memory_objects\.dir' \
   --exclude-throw-branches --exclude-unreachable-branches \
   --json-summary "$build/coverage.json" >/dev/null 2>"$build/gcovr.log"
 python3 - "$build/coverage.json" <<'EOF'

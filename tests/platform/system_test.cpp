@@ -45,6 +45,22 @@ TEST(Win32Screen, ResolutionFollowsTheTestControl) {
   EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
 }
 
+// The screen is the only device: a window's context does not exist, other
+// devices and other indexes describe nothing.
+TEST(Win32Screen, OnlyTheScreenHasADeviceContext) {
+  HDC dc = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1920);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 1080);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  EXPECT_EQ(GetDeviceCaps(dc, 9999), 0);
+  int other = 0;
+  EXPECT_EQ(GetDeviceCaps(reinterpret_cast<HDC>(&other), LOGPIXELSX), 0);
+  EXPECT_EQ(ReleaseDC(nullptr, reinterpret_cast<HDC>(&other)), 0);
+  SetLastError(NO_ERROR);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(&other)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 std::string format(const char *f, auto... args) {
   char buffer[1024];
   int n = wsprintfA(buffer, f, args...);
