@@ -25,17 +25,24 @@ bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 
+# The tests a stage skipped, by name and with the reason each gave (CTest's
+# summary names them without one).
+skipped() { python3 tools/skipped_tests.py "build/$1"; }
+
 echo "== native build and tests"
 cmake --workflow --preset linux
+skipped linux
 
 echo "== sanitizer build and tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   cmake --workflow --preset linux-asan
+skipped linux-asan
 
 echo "== end-to-end tests under ThreadSanitizer"
 cmake --preset linux-tsan
 cmake --build --preset linux-tsan
 ctest --preset linux-tsan
+skipped linux-tsan
 
 echo "== Windows DLL (mingw-w64), end-to-end tests under Wine, the zip"
 cmake --preset windows
@@ -45,6 +52,7 @@ if grep -E 'warning:' build/windows-build.log; then
   echo "the mingw build gave warnings"; exit 1
 fi
 ctest --preset windows
+skipped windows
 
 echo "== Debian packages (dpkg -i) and the API documentation"
 cmake --preset linux-package

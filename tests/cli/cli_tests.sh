@@ -495,26 +495,58 @@ case_output_targets() {
   fi
   # A read-only directory, as an ordinary user (root writes anywhere): an
   # existing file, even a writable one, cannot be replaced whole, so it is
-  # left as it is; a new one cannot be made.  The sheet is copied here, where
-  # that user can read it.
-  mkdir ro
-  printf 'old\n' >ro/existing.css
-  chmod 666 ro/existing.css
-  cp "$EX/report.css" ro/report.css
-  chmod 644 ro/report.css
-  chmod 555 ro
-  local as=()
+  # left as it is; a new one cannot be made.  That user may reach neither
+  # this directory nor the build (a clone in a private home, such as root's),
+  # so the tool, the sheet and the directory are copies in a directory of
+  # the case's own that everyone can enter.
+  local as=() own
   [ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  chmod o+rx . 2>/dev/null
+  shared_scratch || exit 77
+  own=$SCRATCH
+  mkdir "$own/ro"
+  printf 'old\n' >"$own/ro/existing.css"
+  chmod 666 "$own/ro/existing.css"
+  cp "$EX/report.css" "$own/ro/report.css"
+  chmod 644 "$own/ro/report.css"
+  chmod 555 "$own/ro"
   local target
   for target in existing new; do
-    (cd ro && "${as[@]}" "$BIN" roundtrip report.css -o $target.css >../out 2>../err) &&
+    (cd "$own/ro" && "${as[@]}" "$own/cssfilter" roundtrip report.css -o $target.css) >out 2>err &&
       fail "ro/$target.css was written in a read-only directory"
     stderr_starts "cssfilter: $target.css: cannot create a file next to it: Permission denied"
   done
-  [ "$(cat ro/existing.css)" = old ] || fail "ro/existing.css was changed"
-  [ "$(ls -A ro | tr '\n' ' ')" = "existing.css report.css " ] || fail "files left in ro: $(ls -A ro)"
-  chmod 755 ro
+  [ "$(cat "$own/ro/existing.css")" = old ] || fail "ro/existing.css was changed"
+  [ "$(ls -A "$own/ro" | tr '\n' ' ')" = "existing.css report.css " ] || fail "files left in ro: $(ls -A "$own/ro")"
+}
+
+# shared_scratch: SCRATCH becomes a new directory under /tmp that every user
+# can enter and read, holding a copy of the tool (cssfilter); it is removed
+# when the case ends.  Fails, saying why, when a copy there cannot run.
+shared_scratch() {
+  SCRATCH=$(mktemp -d /tmp/cssfilter-cli.XXXXXX) || { echo "skipped: cannot make a directory in /tmp" >&2; return 1; }
+  trap 'chmod -R u+w "'"$SCRATCH"'" 2>/dev/null; rm -rf "'"$SCRATCH"'"' EXIT
+  chmod 755 "$SCRATCH"
+  cp "$BIN" "$SCRATCH/cssfilter" && chmod 755 "$SCRATCH/cssfilter"
+  if ! "$SCRATCH/cssfilter" --version >/dev/null 2>&1; then
+    echo "skipped: a copy of the tool cannot run in $SCRATCH (/tmp mounted noexec?)" >&2
+    return 1
+  fi
+}
+
+# A clone in a private home (a root newcomer's /root, mode 700, which no
+# other user may enter): the cases that run the tool as another user still
+# pass, with the tool, the sources and the work directory all in there.
+case_clone_in_private_home() {
+  mkdir -m 700 home
+  mkdir -p home/clone/tests home/clone/build
+  cp -r "$EX" home/clone/examples
+  cp -r "$SRC/tests/cli" home/clone/tests/cli
+  cp "$BIN" home/clone/build/cssfilter
+  local c
+  for c in output_targets; do
+    bash home/clone/tests/cli/cli_tests.sh "$PWD/home/clone/build/cssfilter" "$PWD/home/clone" \
+      "$PWD/home/clone/build/work" $c >log 2>&1 || { cat log >&2; fail "case $c fails in a private home"; }
+  done
 }
 
 # need_root WHAT: the calling case is skipped, with the reason, unless run as

@@ -17,6 +17,7 @@
 #include "support/document_builder.h"
 #include "support/export_run.h"
 #include "support/host_file.h"
+#include "support/test_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         SharedField{"font size", [](RecordBuilder r) { return r.i16(10, -240); }, {}, {"font-size:"}},
         SharedField{"weight", [](RecordBuilder r) { return r.i16(18, 700); }, {}, {"font-weight:"}},
         SharedField{"background", [](RecordBuilder r) { return r.u32(146, 0x00FF00); }, {}, {"background-color:"}}),
-    [](const ::testing::TestParamInfo<SharedField>& info) { return "field" + std::to_string(info.index); });
+    testing_names::ByWhat());
 
 // A derived style that differs from its base states its own values, and a
 // line spacing of 100 says nothing.

@@ -13,6 +13,7 @@
 #include "support/export_run.h"
 #include "support/import_run.h"
 #include "support/style_block_reader.h"
+#include "support/test_names.h"
 
 namespace cssfilter::testing {
 namespace {
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileFace{"other control characters", "\x01" "Ctl\x1f\x7f"},
                       HostileFace{"code page letters", "\xFF\xE9t\xE9 \x80"},
                       HostileFace{"32 closing braces", std::string(32, '}')}),
-    [](const ::testing::TestParamInfo<HostileFace>& info) { return "face" + std::to_string(info.index); });
+    testing_names::ByWhat());
 
 }  // namespace
 }  // namespace cssfilter::testing

@@ -10,6 +10,7 @@
 #include "cssfilter/host_memory.h"
 #include "support/document_builder.h"
 #include "support/host_file.h"
+#include "support/test_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FilterInfoTest,
                                            InfoCase{4, 4}, InfoCase{5, 5}, InfoCase{6, 6}, InfoCase{7, 7},
                                            InfoCase{8, 8}, InfoCase{9, 9}, InfoCase{22, 22}, InfoCase{23, 23},
                                            InfoCase{24, 24}, InfoCase{55, 55}, InfoCase{56, 56},
-                                           InfoCase{57, 56}, InfoCase{100, 56}, InfoCase{0xFFFFFFFF, 56}));
+                                           InfoCase{57, 56}, InfoCase{100, 56}, InfoCase{0xFFFFFFFF, 56}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return "size_" + std::to_string(info.param.callerSize); });
 
 TEST(FilterInfo, LayoutAndUnusablePointers) {
   static_assert(sizeof(FilterInfo) == 56, "FilterInfo is the host's 56-byte record");
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"no named sections", 1500, 0, 14, 1},
                       HeaderCase{"first section inside the header", 1000, 1, 13, 1},
                       HeaderCase{"too new decides over the other checks", 2000, 0, 3, 10},
-                      HeaderCase{"too old and no sections", 100, 0, 14, 1}));
+                      HeaderCase{"too old and no sections", 100, 0, 14, 1}),
+    testing_names::ByWhat());
 
 TEST(ExportInput, UnusableBlocksAreBadInput) {
   std::uint32_t length = 7;

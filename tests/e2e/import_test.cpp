@@ -12,6 +12,7 @@
 #include "cssfilter/host_memory.h"
 #include "support/host_file.h"
 #include "support/style_block_reader.h"
+#include "support/test_names.h"
 
 #if !defined(_WIN32)
 #include "platform/test_controls.h"
@@ -329,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"p { page-break-after: avoid; page-break-before: left }",
                  "kind=1 pflags=0x28 f214=1 B=0x101000 | 21(34,0,0) 20(36,0,0)"},
         DumpCase{"p { page-break-after: auto; page-break-before: right }",
-                 "kind=1 pflags=0x20 f214=1 B=0x101000 | 21(33,0,0) 20(37,0,0)"}));
+                 "kind=1 pflags=0x20 f214=1 B=0x101000 | 21(33,0,0) 20(37,0,0)"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return testing_names::nameOf(info.param.css); });
 
 INSTANTIATE_TEST_SUITE_P(
     Character, ImportDump,
@@ -374,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 underline=1 pflags=0x20 f214=1 A=0x30 B=0x101000"},
         DumpCase{"p { color: rgb(10,20%,30) }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
         DumpCase{"p { color: #0000ff; background-color: lime }",
-                 "kind=1 color=0xff0000 back=0xff00 pflags=0x20 f214=1 A=0x180 B=0x101000"}));
+                 "kind=1 color=0xff0000 back=0xff00 pflags=0x20 f214=1 A=0x180 B=0x101000"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return testing_names::nameOf(info.param.css); });
 
 INSTANTIATE_TEST_SUITE_P(
     Paragraph, ImportDump,
@@ -408,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 pflags=0x20 left=100 before=80 f214=1 B=0x101012 | 3(4,3,0;100) "
                  "3(5,3,0;80)"},
         DumpCase{"p { white-space: pre }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 8(26,0,0)"},
-        DumpCase{"p { white-space: nowrap }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 8(27,0,0)"}));
+        DumpCase{"p { white-space: nowrap }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 8(27,0,0)"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return testing_names::nameOf(info.param.css); });
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ImportDump,
@@ -446,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 pflags=0x20 left=360 indent=-360 list=3 f214=1 f216=32 f219=1 f223=32 "
                  "B=0x1c980a"},
         DumpCase{"li { list-style-type: none }",
-                 "kind=1 pflags=0x20 left=360 indent=-360 list=1 f214=1 B=0x10180a"}));
+                 "kind=1 pflags=0x20 left=360 indent=-360 list=1 f214=1 B=0x10180a"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return testing_names::nameOf(info.param.css); });
 
 INSTANTIATE_TEST_SUITE_P(
     BordersCellsBoxes, ImportDump,
@@ -501,7 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "white-space: pre; text-indent: 2pt }",
                  "kind=1 pflags=0x20 after=40 f214=1 B=0x101020 | "
                  "1(19,0,0){b=0,0,0,0 p=30,0,30,20 bg=0x50000000 va=0 fl=0x380} 3(7,3,0;40) "
-                 "9(4,3,0;20) 19(34,0,0) 8(26,0,0)"}));
+                 "9(4,3,0;20) 19(34,0,0) 8(26,0,0)"}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return testing_names::nameOf(info.param.css); });
 
 // Each limit at its exact value, just inside and just outside: widow
 // control's line counts, the 16-bit fields at their largest and smallest

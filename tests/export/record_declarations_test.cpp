@@ -8,6 +8,7 @@
 
 #include "export/record_declarations.h"
 #include "export_harness.h"
+#include "support/test_names.h"
 
 namespace cssfilter::exporttest {
 namespace {
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kAlignAndWidows + kMargin + "font-family: ; font-style: normal"},
         RecordCase{"a quote inside the face", [] { return paragraph().face("O'Neil"); },
                    kAlignAndWidows + kMargin + "font-family: O'Neil; font-style: normal"}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
+    testing_names::ByWhat());
 
 // Weights: the two keywords where they say it exactly, otherwise the number
 // CSS allows (1 to 1000); anything beyond is normal, as before.
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"paragraph fields ignored",
                    [] { return character().charFlags(0x8).u16(at::Border, 0xF).u16(at::ListType, 3).i16(at::SpaceBefore, 20); },
                    "display: inline; font-style: normal"}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return "case" + std::to_string(info.index); });
+    testing_names::ByWhat());
 
 TEST(RecordDeclarations, BodyStyleHasNoMargin) {
   EXPECT_EQ("text-align: left; widows: 1; orphans: 1; font-style: normal", declarationsOf(RecordBuilder(u"body", 1), true));

@@ -1,5 +1,6 @@
 #include "support/corpus.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,8 @@ namespace cssfilter::testing {
 namespace fs = std::filesystem;
 
 std::string corpusDirectory() {
+  if (const char* fromEnvironment = std::getenv("CSSFILTER_CORPUS"); fromEnvironment && *fromEnvironment)
+    return fromEnvironment;
   // This file is tests/support/ of the repository.
   return (fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "shared" /
           "corpus")

@@ -12,7 +12,7 @@ struct CorpusSheet {
   std::string text;
 };
 
-// Where the corpus is looked for.
+// Where the corpus is looked for: $CSSFILTER_CORPUS, else ../shared/corpus.
 std::string corpusDirectory();
 
 // Every .css file of the corpus with its bytes; empty when there is no
