@@ -227,44 +227,6 @@ bool hasUtf8Mark(std::span<const std::uint8_t> b) {
 
 namespace {
 
-// UTF-16 code units as UTF-16LE bytes after a byte-order mark, with a
-// terminating zero character.
-Bytes utf16Text(const std::u16string &units) {
-  Bytes text;
-  text.reserve(2 * units.size() + 4);
-  auto put = [&](char16_t u) {
-    text.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    text.push_back(static_cast<std::uint8_t>(u >> 8));
-  };
-  put(0xFEFF);
-  for (char16_t u : units) put(u);
-  put(0);
-  return text;
-}
-
-// UTF-8 bytes, a byte-order mark left out, as UTF-16 code units.
-std::u16string unitsOfUtf8(std::span<const std::uint8_t> bytes) {
-  if (hasUtf8Mark(bytes)) bytes = bytes.subspan(3);
-  return utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
-}
-
-bool handedOverAsUtf16(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
-  std::string_view asText(reinterpret_cast<const char *>(fileBytes.data()), fileBytes.size());
-  return encoding == InputEncoding::Utf8 ||
-         (encoding == InputEncoding::Auto && !hasUtf16Mark(fileBytes) &&
-          (hasUtf8Mark(fileBytes) || (hasNonAscii(asText) && isValidUtf8(asText))));
-}
-
-// The bytes as they are.  The filter reads UTF-16 when they begin with a
-// byte-order mark and ANSI otherwise; both end at a zero character of their
-// width, so an even length and two zero bytes end either.
-Bytes terminated(Bytes text) {
-  if (text.size() % 2 != 0) text.push_back(0);
-  text.push_back(0);
-  text.push_back(0);
-  return text;
-}
-
 int callImport(std::span<const std::uint8_t> text, GlobalBlock &result, cssfilter::ImportDiagnostics *diagnostics) {
   return diagnostics == nullptr ? QM_Import(nullptr, nullptr, text.data(), result.out(), nullptr, nullptr)
                                 : cssfilter::importObserved(text.data(), result.out(), diagnostics);
@@ -285,20 +247,6 @@ Bytes styleBlockOf(int status, const GlobalBlock &result) {
 }
 
 }  // namespace
-
-Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding) {
-  if (handedOverAsUtf16(fileBytes, encoding)) return utf16Text(unitsOfUtf8(fileBytes));
-  return terminated(Bytes(fileBytes.begin(), fileBytes.end()));
-}
-
-Bytes importText(Bytes &&fileBytes, InputEncoding encoding) {
-  if (handedOverAsUtf16(fileBytes, encoding)) {
-    std::u16string units = unitsOfUtf8(fileBytes);
-    Bytes().swap(fileBytes);
-    return utf16Text(units);
-  }
-  return terminated(std::move(fileBytes));
-}
 
 Bytes runImport(std::span<const std::uint8_t> text, cssfilter::ImportDiagnostics *diagnostics) {
   GlobalBlock result;

@@ -12,6 +12,7 @@
 
 #include "cssfilter/host_memory.h"
 #include "import/import_diagnostics.h"
+#include "text_codec.h"
 
 namespace cssfilter_cli {
 
@@ -80,23 +81,6 @@ class GlobalBlock {
 // A UTF-16 byte-order mark (either order) or a UTF-8 one at the start.
 bool hasUtf16Mark(std::span<const std::uint8_t> bytes);
 bool hasUtf8Mark(std::span<const std::uint8_t> bytes);
-
-// How a CSS file's bytes are read.  Auto: a UTF-16 byte-order mark (either
-// order) hands the text over as it is; a UTF-8 byte-order mark, or valid
-// UTF-8 holding non-ASCII characters, is decoded and handed over as UTF-16LE
-// with a byte-order mark, so that the filter maps the characters through its
-// code page; anything else is Windows-1252 and handed over as it is.
-// Utf8 decodes the bytes as UTF-8 whatever they hold (a malformed byte
-// becomes U+FFFD); Cp1252 hands them over as they are.
-enum class InputEncoding { Auto, Utf8, Cp1252 };
-
-// The import text for the filter: the (converted) bytes followed by a
-// terminating zero character of either width (after a padding byte when the
-// length is odd).
-Bytes importText(std::span<const std::uint8_t> fileBytes, InputEncoding encoding = InputEncoding::Auto);
-// The same, reusing the file's buffer where the bytes go over as they are
-// (and releasing it before the UTF-16 text is built).
-Bytes importText(Bytes &&fileBytes, InputEncoding encoding = InputEncoding::Auto);
 
 // QM_Import of an import text; returns the HostStyleBlock's bytes.  With
 // `diagnostics` the same import runs in-process, told what it decides.

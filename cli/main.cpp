@@ -14,6 +14,7 @@
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
 // Messages go to standard error, prefixed "cssfilter: ".
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cctype>
 #include <cstdio>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -32,6 +32,7 @@
 #include "block_builder.h"
 #include "block_decoder.h"
 #include "block_format.h"
+#include "command_docs.h"
 #include "host_io.h"
 #include "import_report.h"
 #include "output_file.h"
@@ -112,20 +113,37 @@ bool looksLikeImportResult(const Bytes &bytes) {
   return size == bytes.size();
 }
 
-// The text of a style sheet as UTF-8 (UTF-16 decoded; other bytes kept).
-std::string sheetAsUtf8(const Bytes &bytes) {
-  if (!hasUtf16Mark(bytes)) return std::string(textOf(bytes));
-  bool little = bytes[0] == 0xFF;
+// The text of an import text (as importText makes it) as UTF-8, without its
+// terminator: UTF-16 decoded, other bytes kept.
+std::string sheetAsUtf8(const Bytes &text) {
+  if (!hasUtf16Mark(text)) return std::string(textOf(text).substr(0, textOf(text).find('\0')));
+  bool little = text[0] == 0xFF;
   std::u16string units;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    units += static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1]);
+  for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(little ? text[i] | (text[i + 1] << 8) : (text[i] << 8) | text[i + 1]);
+    if (unit == 0) break;
+    units += unit;
+  }
   return utf16ToUtf8(units);
 }
 
-// True when the sheet holds nothing but blanks, comments and the comment
-// marks "<!--" and "-->" that style sheets may carry.
-bool holdsNoRules(const Bytes &bytes) {
-  std::string text = sheetAsUtf8(bytes);
+// Whether an import text holds a zero character with text after it: the
+// filter would stop reading there.
+bool holdsZeroCharacter(const Bytes &text) {
+  if (!hasUtf16Mark(text)) {
+    auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
+    return std::any_of(zero, text.end(), [](std::uint8_t b) { return b != 0; });
+  }
+  std::size_t i = 2;
+  while (i + 1 < text.size() && (text[i] != 0 || text[i + 1] != 0)) i += 2;
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(std::min(i, text.size())), text.end(),
+                     [](std::uint8_t b) { return b != 0; });
+}
+
+// True when the import text holds nothing but blanks, comments and the
+// comment marks "<!--" and "-->" that style sheets may carry.
+bool holdsNoRules(const Bytes &importText) {
+  std::string text = sheetAsUtf8(importText);
   std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (i < text.size()) {
     if (std::isspace(static_cast<unsigned char>(text[i]))) {
@@ -145,14 +163,23 @@ bool holdsNoRules(const Bytes &bytes) {
   return true;
 }
 
-// The import's input must be CSS text; says what it is instead.
-void requireStyleSheet(const std::string &name, const Bytes &bytes) {
+// The import's input must be CSS text; says what it is instead.  Returns
+// the text the filter is given (importText); the file's bytes are used up,
+// so that a large sheet is not held twice.
+Bytes requireStyleSheet(const std::string &name, Bytes &&bytes, const InputEncoding &encoding) {
   if (bytes.empty()) throw CommandError(name + ": is empty: a style sheet with no rules");
-  if (holdsZeroByte(bytes) && !hasUtf16Mark(bytes))
-    throw CommandError(name + ": is a binary file, not CSS text (dump shows what a host block holds)");
   if (looksLikeJson(bytes) && Json::accept(bytes.begin(), bytes.end()))
     throw CommandError(name + ": is a JSON style list, not CSS text (export turns it into CSS)");
-  if (holdsNoRules(bytes)) throw CommandError(name + ": holds no rules, only blanks and comments");
+  Bytes text;
+  try {
+    text = importText(std::move(bytes), encoding);
+  } catch (const EncodingError &e) {
+    throw CommandError(name + ": " + e.what());
+  }
+  if (holdsZeroCharacter(text))
+    throw CommandError(name + ": is a binary file, not CSS text (dump shows what a host block holds)");
+  if (holdsNoRules(text)) throw CommandError(name + ": holds no rules, only blanks and comments");
+  return text;
 }
 
 // A host block is expected: says so when the input is something else.
@@ -183,8 +210,7 @@ auto about(const std::string &name, F &&step) {
 
 // ---- options --------------------------------------------------------------------
 
-enum class OutputEncoding { Utf8, Cp1252 };
-enum class Newline { Keep, Lf };
+enum class Newline { CrLf, Lf };
 
 struct Options {
   std::vector<std::string> inputs;
@@ -196,12 +222,13 @@ struct Options {
   unsigned jobs = 0;  // 0: one per core
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input, in bytes
   bool rawRecords = false;
-  bool strict = false;
+  bool quiet = false;          // -q: nothing but errors on standard error
+  bool failOnWarning = false;  // --strict
   bool summary = false;      // import, roundtrip: the report's summary on standard error
   std::string only;          // report: "dropped"
-  InputEncoding inputEncoding = InputEncoding::Auto;
-  OutputEncoding outputEncoding = OutputEncoding::Utf8;
-  Newline newline = Newline::Keep;
+  InputEncoding inputEncoding;           // automatic unless named
+  std::string outputEncoding = "utf-8";  // any name iconv knows
+  Newline newline = Newline::CrLf;
 };
 
 enum class Command { Import, Export, Dump, Roundtrip, Report, Info };
@@ -253,19 +280,24 @@ void showBlock(const std::string &name, const BlockWalk &walk, const TableLayout
 
 // The CSS as the user asked for it: the filter writes Windows-1252 with
 // CR LF line ends.
-Bytes cssForOutput(const Bytes &css, const Options &o) {
-  Bytes text = o.outputEncoding == OutputEncoding::Utf8 ? bytesOf(ansiToUtf8(textOf(css))) : css;
+Bytes cssForOutput(const std::string &name, const Bytes &css, const Options &o) {
+  std::string_view text = textOf(css);
+  std::string lf;
   if (o.newline == Newline::Lf) {
-    Bytes lf;
     lf.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
-    text = std::move(lf);
+    text = lf;
   }
-  return text;
+  if (isFilterCodePage(o.outputEncoding)) return Bytes(text.begin(), text.end());
+  try {
+    return fromFilterCodePage(text, o.outputEncoding);
+  } catch (const EncodingError &e) {
+    throw CommandError(name + ": " + e.what() + " (--output-encoding)");
+  }
 }
 bool filterBytesWanted(const Options &o) {
-  return o.outputEncoding == OutputEncoding::Cp1252 && o.newline == Newline::Keep;
+  return isFilterCodePage(o.outputEncoding) && o.newline == Newline::CrLf;
 }
 
 // The export's failures, in the tool's words.
@@ -298,7 +330,7 @@ Bytes exportBlock(const std::string &name, Bytes block, const Options &o, const 
     }
   }
   Bytes css = exporting(name, [&] { return runExportToMemory(block); });
-  Bytes text = cssForOutput(css, o);
+  Bytes text = cssForOutput(name, css, o);
   if (target.empty()) return text;
   deliver(target, text, outcome);
   return {};
@@ -320,8 +352,7 @@ auto importing(const std::string &name, F &&step) {
 // The text the filter is given: a style sheet, in the encoding it gets.  The
 // file's bytes are used up (a large sheet is not held twice).
 Bytes styleText(const std::string &name, Bytes &&input, const Options &o) {
-  requireStyleSheet(name, input);
-  return importText(std::move(input), o.inputEncoding);
+  return requireStyleSheet(name, std::move(input), o.inputEncoding);
 }
 
 ImportReport reportOf(const std::string &name, Bytes &&input, const Options &o) {
@@ -401,6 +432,19 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   if (target.empty()) return result;
   deliver(target, result, outcome);
   return {};
+}
+
+// The command's name on the command line.
+const char *commandWord(Command command) {
+  switch (command) {
+    case Command::Import: return "import";
+    case Command::Export: return "export";
+    case Command::Dump: return "dump";
+    case Command::Roundtrip: return "roundtrip";
+    case Command::Report: return "report";
+    case Command::Info: return "info";
+  }
+  return "";
 }
 
 // What the tool was doing with an input when memory ran out (reading it
@@ -484,9 +528,10 @@ std::optional<std::string> outputOverInput(const std::vector<OutputTarget> &outp
 }
 
 // What one finished input shows on standard error, in the order of the inputs.
-void showMessages(const Outcome &r) {
+void showMessages(const Outcome &r, const Options &o) {
   std::cerr << r.summary;
-  for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
+  if (!o.quiet)
+    for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
   if (r.error) std::cerr << "cssfilter: " << *r.error << "\n";
 }
 
@@ -525,7 +570,7 @@ int run(Command command, const Options &o) {
   std::vector<OutputTarget> outputs = joined ? std::vector<OutputTarget>{joinedTarget} : targets;
   if (!o.block.empty()) outputs.push_back(OutputTarget::named(o.block));
   if (std::optional<std::string> refusal = outputOverInput(outputs, o)) {
-    std::cerr << "cssfilter: " << *refusal << "\nRun 'cssfilter --help' for usage.\n";
+    std::cerr << "cssfilter: " << *refusal << "\nRun 'cssfilter " << commandWord(command) << " --help' for usage.\n";
     return 2;
   }
 
@@ -543,7 +588,7 @@ int run(Command command, const Options &o) {
   bool failed = false;
   std::size_t failures = 0;
   auto finish = [&](Outcome r) {
-    showMessages(r);
+    showMessages(r, o);
     if (r.error) {
       failed = true;
       ++failures;
@@ -607,7 +652,7 @@ int run(Command command, const Options &o) {
   if (out && !outputError) {
     try {
       out->commit();
-      if (!out->note().empty()) std::cerr << "cssfilter: " << out->note() << "\n";
+      if (!out->note().empty() && !o.quiet) std::cerr << "cssfilter: " << out->note() << "\n";
     } catch (const FileError &e) {
       outputError = e.what();
     }
@@ -621,91 +666,154 @@ int run(Command command, const Options &o) {
   return failed ? 1 : 0;
 }
 
-// ---- usage errors -------------------------------------------------------------------
-
-// CLI11's messages in the tool's voice: lower case, without type labels.
-std::string usageMessage(std::string text) {
-  static const std::regex label(R"(\b(TEXT|INT|UINT|FLOAT|NUMBER|BOOLEAN|ENUM)( ?:)? ?)");
-  static const std::regex missing(R"(\d+ required (\S+) missing)");
-  text = std::regex_replace(text, missing, "needs a value ($1)");
-  text = std::regex_replace(text, label, "");
-  // The first word, and the first after "--option: ", lose a capital
-  // unless the word is all capitals (a placeholder such as STYLE).
-  auto lower = [&](std::size_t at) {
-    if (at + 1 < text.size() && std::isupper(static_cast<unsigned char>(text[at])) &&
-        !std::isupper(static_cast<unsigned char>(text[at + 1])))
-      text[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
-  };
-  lower(0);
-  if (text.starts_with("-"))
-    if (std::size_t colon = text.find(": "); colon != std::string::npos) lower(colon + 2);
-  return text;
-}
-
 }  // namespace
 }  // namespace cssfilter_cli
 
 namespace cssfilter_cli {
 namespace {
 
+// ---- the command line ---------------------------------------------------------------
+
+// The exit statuses, as the help and the manual page give them.
+constexpr int kUsageError = 2;
+const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
+    {"0", "success"},
+    {"1", "a file or the filter failed (with several inputs: any of them)"},
+    {"2", "a usage error (among them an output that is one of the inputs)"},
+    {"130, 143", "SIGINT or SIGTERM ended the tool (what it was writing is removed)"},
+};
+
+// A whole number from `low` to `high`, checked as a number.
+CLI::Validator wholeNumber(long low, long high) {
+  return CLI::Validator(
+      [low, high](std::string &text) -> std::string {
+        long value = 0;
+        const char *end = text.data() + text.size();
+        auto [at, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || at != end || error == std::errc::invalid_argument)
+          return text + " is not a whole number";
+        if (error == std::errc::result_out_of_range || value < low || value > high)
+          return text + " is not between " + std::to_string(low) + " and " + std::to_string(high);
+        return "";
+      },
+      "");
+}
+
+// One of `words`.
+CLI::Validator oneOf(std::vector<std::string> words) {
+  return CLI::Validator(
+      [words](std::string &text) -> std::string {
+        if (std::find(words.begin(), words.end(), text) != words.end()) return "";
+        std::string list;
+        for (const std::string &w : words) list += (list.empty() ? "" : ", ") + w;
+        return text + " is not one of " + list;
+      },
+      "");
+}
+
+// An encoding iconv knows.
+CLI::Validator encodingName(bool automatic) {
+  return CLI::Validator(
+      [automatic](std::string &text) -> std::string {
+        if ((automatic && text == "auto") || knownEncoding(text)) return "";
+        return text + " is not an encoding iconv knows ('iconv -l' lists them)";
+      },
+      "");
+}
+
+const std::vector<std::string> kCommonEncodings = {"utf-8", "utf-16", "utf-16le", "utf-16be",
+                                                   "cp1252", "latin1", "ascii"};
+
 // The command line as CLI11 reads it: the commands, and the option words
-// that become Options once the line is parsed.
+// that become Options once the line is parsed.  The manual page and the
+// shell completions are made from the same definitions (command_docs.h).
 struct CommandLine {
   CLI::App app{"Converts paragraph and character styles between CSS style sheets and the host's\n"
                "binary style blocks, through the cssfilter library.",
                "cssfilter"};
   Options o;
-  std::string inputEncodingWord = "auto", outputEncodingWord = "utf-8", newlineWord = "keep";
+  std::string inputEncodingWord = "auto", newlineWord = "crlf";
   std::string maxInputWord;
+  std::string completionShell;
+  bool manPage = false;
   CLI::App *import = nullptr, *exp = nullptr, *dump = nullptr, *roundtrip = nullptr, *report = nullptr;
+  std::map<const CLI::Option *, ValueKind> values;
+
+  CLI::Option *valued(CLI::Option *option, ValueKind kind) {
+    values[option] = std::move(kind);
+    return option;
+  }
 
   // The options shared by several commands.
-  void inputs(CLI::App *c, const char *name, const char *what) {
-    c->add_option(name, o.inputs, what)->required()->type_name("");
-    c->add_option("--max-input", maxInputWord,
-                  "Refuse an input larger than SIZE bytes (K, M, G: units of 1024; default 1G)")
-        ->type_name("SIZE");
+  void inputs(CLI::App *c, const char *name, const char *what, std::vector<std::string> endings) {
+    valued(c->add_option(name, o.inputs, what)->required()->type_name(""), {ValueKind::File, std::move(endings)});
+    valued(c->add_option("--max-input", maxInputWord,
+                         "Refuse an input larger than SIZE bytes (K, M, G, T: units of 1024;\n"
+                         "default 1G); a regular file is judged by its size before it is read,\n"
+                         "a stream once it passes the limit")
+               ->type_name("SIZE"),
+           {ValueKind::Number, {}});
   }
   void outputs(CLI::App *c, const char *what) {
-    CLI::Option *out = c->add_option("-o,--output", o.output, what)->type_name("FILE");
-    CLI::Option *dir = c->add_option("-d,--directory", o.directory,
-                                     "Write one output per input into DIR, named after the input")
-                           ->type_name("DIR");
+    CLI::Option *out = valued(c->add_option("-o,--output", o.output, what)->type_name("FILE"), {ValueKind::File, {}});
+    CLI::Option *dir = valued(c->add_option("-d,--directory", o.directory,
+                                            "Write one output per input into DIR (made, with its parents, if\n"
+                                            "missing), named after the input")
+                                  ->type_name("DIR"),
+                              {ValueKind::Directory, {}});
     out->excludes(dir);
-    c->add_option("-j,--jobs", o.jobs, "Convert several inputs on N threads (default: one per core)")
-        ->type_name("N")
-        ->check(CLI::Range(1, 1024).description(""));
+    valued(c->add_option("-j,--jobs", o.jobs,
+                         "Convert several inputs on N threads (default: one per core); output\n"
+                         "and messages come in the order of the inputs whatever N")
+               ->type_name("N")
+               ->check(wholeNumber(1, 1024)),
+           {ValueKind::Number, {}});
+    c->add_flag("-q,--quiet", o.quiet, "Say nothing on standard error but errors (no notes)");
   }
   void format(CLI::App *c, const char *what = "How to show the block: table (default) or json") {
-    static const std::vector<std::string> formats = {"table", "json"};
-    c->add_option("--format", o.format, what)
-        ->type_name("table|json")
-        ->check(CLI::IsMember(formats).description(""));
+    valued(c->add_option("--format", o.format, what)->type_name("table|json")->check(oneOf({"table", "json"})),
+           {ValueKind::Word, {"table", "json"}});
   }
-  void cssOptions(CLI::App *c) {
-    c->add_option("--dpi", o.dpi,
-                  "Screen pixels per inch; changes nothing any more: border widths are\n"
-                  "written in points (accepted so that existing command lines still run)")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100000).description(""));
-    c->add_flag("--strict", o.strict,
+  void warnings(CLI::App *c) {
+    c->add_flag("--strict", o.failOnWarning,
                 "Hand every style to the filter as it is; changes nothing any more: the\n"
                 "export refuses no style name, it writes what a selector cannot carry as\n"
                 "CSS escapes (accepted so that existing command lines still run)");
-    c->add_option("--output-encoding", outputEncodingWord,
-                  "utf-8 (default) or cp1252, the filter's own Windows-1252 bytes")
-        ->type_name("utf-8|cp1252")
-        ->check(CLI::IsMember({"utf-8", "cp1252"}).description(""));
-    c->add_option("--newline", newlineWord, "keep (default: CR LF, as the filter writes) or lf")
-        ->type_name("keep|lf")
-        ->check(CLI::IsMember({"keep", "lf"}).description(""));
+  }
+  void cssOptions(CLI::App *c) {
+    valued(c->add_option("--dpi", o.dpi,
+                         "Screen pixels per inch; changes nothing any more: border widths are\n"
+                         "written in points (accepted so that existing command lines still run)")
+               ->type_name("N")
+               ->check(wholeNumber(1, 100000)),
+           {ValueKind::Number, {}});
+    valued(c->add_option("--output-encoding", o.outputEncoding,
+                         "The CSS in ENCODING: any name iconv knows (default utf-8); cp1252 (or\n"
+                         "windows-1252) gives the filter's own bytes; a character ENCODING\n"
+                         "lacks is an error")
+               ->type_name("ENCODING")
+               ->check(encodingName(false)),
+           {ValueKind::Encoding, kCommonEncodings});
+    valued(c->add_option("--newline", newlineWord,
+                         "Line ends: crlf (default, as the filter writes), lf, or native (lf\n"
+                         "here); keep is the older name of crlf")
+               ->type_name("crlf|lf|native")
+               ->check(oneOf({"crlf", "lf", "native", "keep"})),
+           {ValueKind::Word, {"crlf", "lf", "native"}});
   }
   void inputEncoding(CLI::App *c) {
-    c->add_option("--input-encoding", inputEncodingWord,
-                  "auto (default: UTF-16 or UTF-8 by byte-order mark, UTF-8 when valid,\n"
-                  "otherwise Windows-1252), utf-8 or cp1252")
-        ->type_name("auto|utf-8|cp1252")
-        ->check(CLI::IsMember({"auto", "utf-8", "cp1252"}).description(""));
+    valued(c->add_option("--input-encoding", inputEncodingWord,
+                         "How CSS files are read: auto (default: UTF-16 with or without a\n"
+                         "byte-order mark, UTF-8 by its mark or when valid, otherwise\n"
+                         "Windows-1252), or any name iconv knows (utf-8, latin1,\n"
+                         "windows-1252, utf-16le, ...; a byte not valid in it is an error)")
+               ->type_name("ENCODING")
+               ->check(encodingName(true)),
+           {ValueKind::Encoding, [] {
+              std::vector<std::string> words = {"auto"};
+              words.insert(words.end(), kCommonEncodings.begin(), kCommonEncodings.end());
+              return words;
+            }()});
   }
   void summaryFlag(CLI::App *c) {
     c->add_flag("--summary", o.summary,
@@ -722,77 +830,245 @@ struct CommandLine {
            : *report    ? Command::Report
                         : Command::Info;
   }
+  // The command given, if any (also when its parse failed).
+  const CLI::App *given() const {
+    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; }))
+      if (sub->count() > 0) return sub;
+    return nullptr;
+  }
+  ToolDocs docs() const;
 };
 
 CommandLine::CommandLine() {
   app.set_version_flag("--version", "cssfilter " CSSFILTER_VERSION_STRING, "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
-  app.require_subcommand(1);
-  app.footer("\"-\" is standard input or output wherever a file is named.\n"
-             "Exit status: 0 on success, 1 when a file or the filter fails, 2 on a usage error.\n"
-             "Run 'cssfilter COMMAND --help' for a command's options.");
-  app.fallthrough();
+  app.require_subcommand(0, 1);
+  app.allow_extras();
+  // The build makes the manual page and the completions with these.
+  app.add_option("--print-completion", completionShell, "The SHELL completion script (bash, zsh or fish)")
+      ->group("");
+  app.add_flag("--print-man", manPage, "The manual page (roff)")->group("");
 
   import = app.add_subcommand("import", "Import CSS style sheets and show the HostStyleBlock");
-  inputs(import, "STYLE", "CSS files (\"-\": standard input)");
+  import->footer("One row per record: its name, kind and the fields whose flag bits are set (in points,\n"
+                 "#rrggbb colours and words), then its sub-records by name.");
+  inputs(import, "STYLE", "CSS files (\"-\": standard input)", {"css"});
   outputs(import, "Write the table or JSON to FILE (default: standard output)");
-  import->add_option("--block", o.block, "Also write the raw HostStyleBlock to FILE")->type_name("FILE");
+  valued(import->add_option("--block", o.block, "Also write the raw HostStyleBlock to FILE")->type_name("FILE"),
+         {ValueKind::File, {"bin"}});
   format(import);
   inputEncoding(import);
+  summaryFlag(import);
 
   exp = app.add_subcommand("export", "Export HostDocumentBlocks (raw files, or JSON style lists) as CSS");
-  inputs(exp, "INPUT", "Raw HostDocumentBlocks, or JSON style lists (first byte { or [)");
+  exp->footer("An input is a raw block file, or a JSON style list (its first non-blank byte is { or [\n"
+              "and it holds no zero byte), from which the tool builds the block.");
+  inputs(exp, "INPUT", "Raw HostDocumentBlocks, or JSON style lists (first byte { or [)", {"json", "bin"});
   outputs(exp, "Write the CSS to FILE (default: standard output)");
-  exp->add_option("--block,--save-block", o.block, "Also write the HostDocumentBlock built from the input")
-      ->type_name("FILE");
+  valued(exp->add_option("--block,--save-block", o.block,
+                         "Also write the HostDocumentBlock built from the input (--save-block is\n"
+                         "the older name)")
+             ->type_name("FILE"),
+         {ValueKind::File, {"bin"}});
   cssOptions(exp);
+  warnings(exp);
 
   dump = app.add_subcommand("dump", "Decode HostStyleBlock or HostDocumentBlock files");
-  inputs(dump, "BLOCK", "Block files");
+  dump->footer("Tells the two kinds of block apart by the header: a HostStyleBlock holds 16 and 100 at\n"
+               "offsets 4 and 8.  Converts nothing.");
+  inputs(dump, "BLOCK", "Block files", {"bin"});
   outputs(dump, "Write the table or JSON to FILE (default: standard output)");
   format(dump);
 
   roundtrip = app.add_subcommand("roundtrip", "Import style sheets, hand their records to the export, print the CSS");
-  inputs(roundtrip, "STYLE", "CSS files");
+  roundtrip->footer("What a sheet becomes after passing through the host.");
+  inputs(roundtrip, "STYLE", "CSS files", {"css"});
   outputs(roundtrip, "Write the CSS to FILE (default: standard output)");
   cssOptions(roundtrip);
   inputEncoding(roundtrip);
   roundtrip->add_flag("--raw-records", o.rawRecords,
                       "Hand the import's records over unchanged (a list type the import left\n"
                       "at 0 then reads as a bullet list)");
-
-  summaryFlag(import);
   summaryFlag(roundtrip);
+  warnings(roundtrip);
 
   report = app.add_subcommand("report", "Say, for every rule and declaration of style sheets, what the import made of it");
-  inputs(report, "STYLE", "CSS files (\"-\": standard input)");
+  report->footer("For each style rule the record each selector became, or why none; for each declaration\n"
+                 "its line and column and its fate: stored, changed (how) or dropped (why).  Then the\n"
+                 "fields no declaration set and a closing summary.  The JSON form is schema\n"
+                 "cssfilter-report, version 1 (see the README).");
+  inputs(report, "STYLE", "CSS files (\"-\": standard input)", {"css"});
   outputs(report, "Write the report to FILE (default: standard output)");
   format(report, "table (default) or json");
-  report->add_option("--only", o.only, "dropped: show only the declarations that set nothing")
-      ->type_name("dropped")
-      ->check(CLI::IsMember({"dropped"}).description(""));
+  valued(report->add_option("--only", o.only, "dropped: show only the declarations that set nothing (the summary\nstays whole)")
+             ->type_name("dropped")
+             ->check(oneOf({"dropped"})),
+         {ValueKind::Word, {"dropped"}});
   inputEncoding(report);
 
   CLI::App *info = app.add_subcommand("info", "Say what the filter accepts and writes");
-  info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
-      ->type_name("FILE");
+  valued(info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
+             ->type_name("FILE"),
+         {ValueKind::File, {}});
+
+  for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; })) sub->allow_extras();
+  // After the commands, which would take it as their own.
+  std::string footer = "\"-\" is standard input or output wherever a file is named.\nExit status:";
+  for (const auto &[status, meaning] : kExitStatuses) footer += "\n  " + status + "  " + meaning;
+  footer += "\nRun 'cssfilter COMMAND --help' for a command's options.";
+  app.footer(footer);
 }
 
-int usage(const std::string &text) {
-  std::cerr << "cssfilter: " << text << "\nRun 'cssfilter --help' for usage.\n";
-  return 2;
+ToolDocs CommandLine::docs() const {
+  ToolDocs d;
+  d.app = &app;
+  d.values = values;
+  d.version = CSSFILTER_VERSION_STRING;
+  ManualText &m = d.manual;
+  m.summary = "move paragraph and character styles between CSS and host style blocks";
+  m.description =
+      ".B cssfilter\n"
+      "plays the host of the cssfilter library: it hands files to\n"
+      ".BR QM_Import ,\n"
+      ".B QM_Export\n"
+      "and\n"
+      ".B GetFilterInfo\n"
+      "and shows what comes back.";
+  m.files =
+      ".B \\-\n"
+      "is standard input or standard output wherever a file is named.  An output\n"
+      "that is a regular file (or a new one) is written as a complete temporary file\n"
+      "in the same directory, synced, and renamed over it only on success, keeping\n"
+      "its permissions: a failure, a full disk or a kill leaves the old file or none.\n"
+      "The name given is replaced; the file's other hard links, if any, keep the old\n"
+      "text (the tool says so).  A symbolic link is followed only when it belongs to\n"
+      "the user or to root; one in a\n"
+      ".B \\-d\n"
+      "directory never is.  A pipe, FIFO, socket or character device is written as it\n"
+      "is; a block device or a directory is refused.  Nothing but a regular file is\n"
+      "ever replaced.  An output that is one of the inputs is refused before anything\n"
+      "is converted.  With several inputs, each one's output is written as soon as it\n"
+      "and those before it are done.";
+  m.exitStatuses = kExitStatuses;
+  m.examples = {"cssfilter roundtrip site.css -o site.host.css",
+                "cssfilter export styles.json --block styles.bin && cssfilter dump styles.bin",
+                "cssfilter roundtrip -d out -j 8 sheets/*.css",
+                "cssfilter import --input-encoding latin1 old.css",
+                "cssfilter report site.css --only dropped",
+                "cssfilter report site.css --format json -o site.report.json"};
+  m.seeAlso =
+      ".BR iconv (1)\n"
+      "(\\fBiconv \\-l\\fR lists the encoding names),\n"
+      ".BR iconv_open (3);\n"
+      "the README of the cssfilter sources, for the block formats, the JSON style\n"
+      "lists and the report's JSON schema.";
+  return d;
 }
 
-// CLI11 would only say that a command is required.
-bool knownCommand(const CLI::App &app, int argc, char **argv) {
-  if (argc <= 1 || argv[1][0] == '-') return true;
-  const std::string command = argv[1];
-  for (const CLI::App *sub : app.get_subcommands({}))
-    if (sub->get_name() == command) return true;
-  std::cerr << "cssfilter: unknown command \"" << command
-            << "\" (commands: import, export, dump, roundtrip, report, info)\n"
-               "Run 'cssfilter --help' for usage.\n";
-  return false;
+// "did you mean": the word of `candidates` nearest to `word`, when it is
+// near enough to be a slip (letters swapped, left out, added or changed).
+std::optional<std::string> nearest(const std::string &word, const std::vector<std::string> &candidates) {
+  auto distance = [](const std::string &a, const std::string &b) {
+    // Optimal string alignment: edits and swaps of neighbours.
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    return d[a.size()][b.size()];
+  };
+  std::optional<std::string> best;
+  std::size_t bestDistance = 0;
+  for (const std::string &c : candidates) {
+    const std::size_t n = distance(word, c);
+    if (!best || n < bestDistance) {
+      best = c;
+      bestDistance = n;
+    }
+  }
+  const std::size_t letters = word.size() - std::min<std::size_t>(word.find_first_not_of('-'), word.size());
+  if (!best || bestDistance == 0 || bestDistance > std::max<std::size_t>(1, letters / 3)) return std::nullopt;
+  return best;
+}
+
+// The option names `app` takes ("--format", "-o", ...), help and version included.
+std::vector<std::string> optionNames(const CLI::App &app) {
+  std::vector<std::string> names;
+  for (const CLI::Option *option : app.get_options()) {
+    if (option->get_group().empty()) continue;  // hidden
+    for (const std::string &l : option->get_lnames()) names.push_back("--" + l);
+    for (const std::string &s : option->get_snames()) names.push_back("-" + s);
+  }
+  return names;
+}
+
+std::vector<std::string> commandNames(const CLI::App &app) {
+  std::vector<std::string> names;
+  for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; })) names.push_back(sub->get_name());
+  return names;
+}
+
+std::string listed(const std::vector<std::string> &words) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  return out;
+}
+
+// What is wrong with a word the command line holds that no definition took:
+// an unknown command or option, with the likeliest one meant.
+std::string unknownWord(const CommandLine &line, const CLI::App *command, std::string word) {
+  if (command == nullptr && !word.starts_with("-")) {
+    const std::vector<std::string> names = commandNames(line.app);
+    std::string text = "unknown command \"" + word + "\"";
+    if (auto guess = nearest(word, names)) return text + " (did you mean " + *guess + "?)";
+    return text + " (commands: " + listed(names) + ")";
+  }
+  word = word.substr(0, word.find('='));
+  const CLI::App &scope = command ? *command : line.app;
+  const std::string where = command ? " for " + command->get_name() : "";
+  if (auto guess = nearest(word, optionNames(scope))) return "unknown option " + word + where + " (did you mean " + *guess + "?)";
+  std::vector<std::string> owners;
+  for (const CLI::App *sub : line.app.get_subcommands([](const CLI::App *) { return true; }))
+    if (sub != command && sub->get_option_no_throw(word) != nullptr) owners.push_back(sub->get_name());
+  if (command && !owners.empty())
+    return command->get_name() + " takes no " + word + " (" + listed(owners) + (owners.size() == 1 ? " does)" : " do)");
+  if (!command && !owners.empty()) return word + " is an option of " + listed(owners) + "; name the command first";
+  return "unknown option " + word + where;
+}
+
+// Prints a usage error, and where help for it is, and gives its status.
+int usage(const std::string &text, const CLI::App *command) {
+  std::cerr << "cssfilter: " << text << "\nRun 'cssfilter " << (command ? command->get_name() + " " : "")
+            << "--help' for usage.\n";
+  return kUsageError;
+}
+
+// The option of `command` that the word at argv[i] names and that takes a
+// value, if any.
+const CLI::Option *valuedOption(const CLI::App &command, const std::string &word) {
+  if (!word.starts_with("-") || word == "-" || word.find('=') != std::string::npos) return nullptr;
+  const CLI::Option *option = command.get_option_no_throw(word);
+  return option && option->get_expected_min() > 0 ? option : nullptr;
+}
+
+// A value left out at the end of the line: the option, in words.  (A value
+// that looks like an option is taken as the value, and checked as one.)
+std::optional<std::string> missingValue(const CLI::App &command, int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const CLI::Option *option = valuedOption(command, argv[i]);
+    if (!option) continue;
+    if (i + 1 == argc) {
+      std::string what = option->get_type_name();
+      return std::string(argv[i]) + " needs a value" + (what.empty() ? "" : " (" + what + ")");
+    }
+    ++i;
+  }
+  return std::nullopt;
 }
 
 // The option words as Options; what is wrong with them, if anything.
@@ -803,11 +1079,9 @@ std::optional<std::string> finishOptions(CommandLine &line) {
     if (!size) return "--max-input: " + line.maxInputWord + " is not a size (bytes, or a number with K, M, G or T)";
     o.maxInput = *size;
   }
-  o.inputEncoding = line.inputEncodingWord == "utf-8"    ? InputEncoding::Utf8
-                    : line.inputEncodingWord == "cp1252" ? InputEncoding::Cp1252
-                                                         : InputEncoding::Auto;
-  o.outputEncoding = line.outputEncodingWord == "cp1252" ? OutputEncoding::Cp1252 : OutputEncoding::Utf8;
-  o.newline = line.newlineWord == "lf" ? Newline::Lf : Newline::Keep;
+  if (line.inputEncodingWord != "auto") o.inputEncoding.name = line.inputEncodingWord;
+  // The tool runs where lines end in LF.
+  o.newline = line.newlineWord == "lf" || line.newlineWord == "native" ? Newline::Lf : Newline::CrLf;
   return std::nullopt;
 }
 
@@ -835,19 +1109,61 @@ std::optional<std::string> checkInputsAndOutputs(const Options &o, Command comma
 }  // namespace
 }  // namespace cssfilter_cli
 
+namespace cssfilter_cli {
+namespace {
+
+// A word of the command line that no definition took, in words: the
+// tool's own words first, then the command's.
+std::optional<std::string> strayWord(const CommandLine &line, const CLI::App *command) {
+  if (std::vector<std::string> stray = line.app.remaining(); !stray.empty())
+    return unknownWord(line, nullptr, stray.front());
+  if (command)
+    if (std::vector<std::string> stray = command->remaining(); !stray.empty())
+      return unknownWord(line, command, stray.front());
+  return std::nullopt;
+}
+
+// The hidden options the build uses: the completion scripts and the manual
+// page, made from the definitions above.
+std::optional<int> printDocs(const CommandLine &line) {
+  if (line.completionShell.empty() && !line.manPage) return std::nullopt;
+  // Checked here: CLI11 names no hidden option in its messages.
+  if (!line.manPage && line.completionShell != "bash" && line.completionShell != "zsh" && line.completionShell != "fish")
+    return usage("--print-completion: " + line.completionShell + " is not one of bash, zsh, fish", nullptr);
+  const ToolDocs docs = line.docs();
+  std::cout << (line.manPage                        ? manPage(docs)
+                : line.completionShell == "bash"    ? bashCompletion(docs)
+                : line.completionShell == "zsh"     ? zshCompletion(docs)
+                                                    : fishCompletion(docs));
+  return std::cout.flush() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace cssfilter_cli
+
 int main(int argc, char **argv) {
   using namespace cssfilter_cli;
   CommandLine line;
-  if (!knownCommand(line.app, argc, argv)) return 2;
   try {
     line.app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     if (e.get_exit_code() == 0) return line.app.exit(e);  // --help, --version
-    return usage(usageMessage(e.what()));
+    const CLI::App *command = line.given();
+    // A mistyped word explains what went wrong better than what it led to
+    // (a required operand missing, say).
+    if (auto wrong = strayWord(line, command)) return usage(*wrong, command);
+    if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr)
+      if (auto wrong = missingValue(command ? *command : line.app, argc, argv)) return usage(*wrong, command);
+    return usage(e.what(), command);
   }
-  if (auto wrong = finishOptions(line)) return usage(*wrong);
+  const CLI::App *given = line.given();
+  if (auto wrong = strayWord(line, given)) return usage(*wrong, given);
+  if (auto printed = printDocs(line)) return *printed;
+  if (given == nullptr)
+    return usage("a command is required: " + listed(commandNames(line.app)), nullptr);
+  if (auto wrong = finishOptions(line)) return usage(*wrong, given);
   const Command command = line.command();
-  if (auto wrong = checkInputsAndOutputs(line.o, command)) return usage(*wrong);
+  if (auto wrong = checkInputsAndOutputs(line.o, command)) return usage(*wrong, given);
   if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(line.o.dpi);
   try {
     return run(command, line.o);

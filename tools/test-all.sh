@@ -21,7 +21,8 @@ cd "$(dirname "$0")/.."
 
 # The build's packages (tools/setup.sh) and those of the other stages.
 bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64 \
-  llvm unzip dpkg-dev file doxygen python3-dev python3-pybind11 python3-pytest python3-venv python3-setuptools
+  llvm unzip dpkg-dev file doxygen python3-dev python3-pybind11 python3-pytest python3-venv python3-setuptools \
+  zsh fish bash-completion man-db
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 

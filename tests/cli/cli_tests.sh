@@ -467,6 +467,8 @@ case_output_targets() {
   same second-name.css expected.css
   [ "$(cat first-name.css)" = old ] || fail "the other hard link was changed"
   stderr_is "cssfilter: second-name.css: replaced under this name; its 1 other name (a hard link) keeps the old text"
+  run 0 roundtrip "$EX/report.css" -o second-name.css -q
+  [ ! -s err ] || fail "-q left a note: $(cat err)"
   # /dev/stdout when standard output appends to a file: the file keeps what
   # it held.
   printf 'kept\n' >appended.css
@@ -780,7 +782,7 @@ case_output_never_over_an_input() {
   for target in a.css alias.css hard.css; do
     run 2 roundtrip a.css -o $target
     stderr_is "cssfilter: the output $target is the input a.css (the same file); the input would be lost
-Run 'cssfilter --help' for usage."
+Run 'cssfilter roundtrip --help' for usage."
   done
   run 2 roundtrip "$EX/letter.css" a.css -o a.css
   stderr_starts "cssfilter: the output a.css is the input a.css"
@@ -886,8 +888,6 @@ case_utf8_sheets() {
   printf '.caf\xe9 { color: red }\n' >latin.css
   run 0 roundtrip latin.css
   contains out ".café {"
-  run 0 roundtrip latin.css --input-encoding utf-8
-  lacks out ".café {"
   # Columns are counted in characters: "kind" stands in one column on
   # every line of the table.
   run 0 import "$DATA/utf8.css"
@@ -898,6 +898,90 @@ case_utf8_sheets() {
     echo ${#prefix}
   done | sort -u | wc -l)
   [ "$columns" -eq 1 ] || fail "the kind column is not aligned: $(cat out)"
+}
+
+# Encodings by any name iconv knows, in any letter case and by its aliases;
+# UTF-16 without a byte-order mark told by its zero bytes, or named; a byte
+# not valid in the named encoding an error that gives its offset; on
+# output, a character the encoding lacks an error that names it.
+case_encodings() {
+  run 0 roundtrip "$DATA/utf8.css"
+  cp out auto.css
+  local name
+  for name in utf-8 UTF-8 utf8 Utf8; do
+    run 0 roundtrip "$DATA/utf8.css" --input-encoding $name
+    same out auto.css
+  done
+  # The mark of UTF-8 named is left out, as the automatic choice leaves it.
+  run 0 roundtrip "$DATA/utf8-bom.css" --input-encoding UTF-8
+  same out auto.css
+  printf '.caf\xe9 { color: red }\n' >latin.css
+  run 0 roundtrip latin.css
+  cp out latin.expected
+  contains out ".café {"
+  for name in latin1 ISO-8859-1 windows-1252 CP1252 cp1252; do
+    run 0 roundtrip latin.css --input-encoding $name
+    same out latin.expected
+  done
+  # UTF-16 of either order, without a mark, detected or named; with a mark,
+  # named as plain UTF-16.
+  iconv -f utf-8 -t UTF-16LE "$DATA/utf8.css" >le.css
+  iconv -f utf-8 -t UTF-16BE "$DATA/utf8.css" >be.css
+  { printf '\xff\xfe'; cat le.css; } >marked.css
+  for f in le.css be.css; do
+    run 0 roundtrip $f
+    same out auto.css
+  done
+  run 0 roundtrip le.css --input-encoding utf-16le
+  same out auto.css
+  run 0 roundtrip be.css --input-encoding UTF-16BE
+  same out auto.css
+  run 0 roundtrip marked.css --input-encoding utf-16
+  same out auto.css
+  # A byte that is not valid, or text that ends inside a character.
+  run 1 roundtrip latin.css --input-encoding utf-8
+  stderr_is "cssfilter: latin.css: offset 4: byte 0xE9 is not valid utf-8"
+  stdout_empty
+  printf 'p { color: red }\n.caf\xc3' >cut.css
+  run 1 import cut.css --input-encoding UTF-8
+  stderr_is "cssfilter: cut.css: offset 21: the text ends inside a character of UTF-8"
+  run 1 import latin.css --input-encoding ASCII
+  stderr_is "cssfilter: latin.css: offset 4: byte 0xE9 is not valid ASCII"
+  # Zero bytes that are no UTF-16 are still a binary file.
+  printf 'p { color: red }\0\0\0\0x { color: blue }' >zeros.css
+  run 1 import zeros.css
+  stderr_is "cssfilter: zeros.css: is a binary file, not CSS text (dump shows what a host block holds)"
+  # Output: any name iconv knows; the filter's own bytes under any name of
+  # its code page (in file mode too); a character the encoding lacks named.
+  run 0 roundtrip latin.css --output-encoding cp1252
+  cp out ansi.css
+  grep -q $'\xe9' ansi.css || fail "cp1252 output is not the filter's bytes"
+  run 0 roundtrip latin.css --output-encoding Windows-1252
+  same out ansi.css
+  run 0 roundtrip latin.css --output-encoding windows-1252 -o file.css
+  same file.css ansi.css
+  run 0 roundtrip latin.css --output-encoding latin1
+  same out ansi.css
+  run 0 roundtrip latin.css --output-encoding UTF-16LE
+  iconv -f UTF-16LE -t utf-8 out >from16.css
+  same from16.css latin.expected
+  run 1 roundtrip latin.css --output-encoding ascii
+  stderr_is 'cssfilter: latin.css: line 1 of the CSS holds "é" (U+00E9), which ascii lacks (--output-encoding)'
+  stdout_empty
+  # Line ends: crlf (and its older name keep) as the filter writes, lf and
+  # native (lf) without the CRs.
+  for name in crlf keep; do
+    run 0 roundtrip latin.css --newline $name
+    same out latin.expected
+  done
+  tr -d '\r' <latin.expected >lf.expected
+  for name in lf native; do
+    run 0 roundtrip latin.css --newline $name
+    same out lf.expected
+    run 0 roundtrip latin.css --newline $name --output-encoding UTF-16LE
+    iconv -f UTF-16LE -t utf-8 out >from16.css
+    same from16.css lf.expected
+  done
 }
 
 # ---- several inputs ---------------------------------------------------------------
@@ -980,17 +1064,6 @@ case_messages_name_the_input_kind() {
   stderr_is "cssfilter: doc.bin: is a binary file, not CSS text (dump shows what a host block holds)"
   run 1 roundtrip "$EX/styles.json"
   stderr_is "cssfilter: $EX/styles.json: is a JSON style list, not CSS text (export turns it into CSS)"
-  # Usage errors in lower case, without parser type labels.
-  run 2 import "$EX/report.css" --format
-  stderr_starts "cssfilter: --format: needs a value (table|json)"
-  run 2 roundtrip "$EX/report.css" -j 0
-  stderr_starts "cssfilter: --jobs: value 0 not in range 1 to 1024"
-  local h
-  for h in import export dump roundtrip info; do
-    run 0 $h --help
-    lacks out "TEXT"
-    lacks out "INT"
-  done
 }
 
 # ---- info, help, version -------------------------------------------------------
@@ -1094,19 +1167,145 @@ case_error_export_of_a_style_block() {
   stderr_starts "cssfilter: letter.bin: is a HostStyleBlock"
 }
 
+# usage_error HELP MESSAGE ARGS...: the tool, given ARGS, exits with 2,
+# prints nothing on standard output and on standard error exactly MESSAGE
+# and the help to read: 'cssfilter HELP--help' (HELP is a command and a
+# space, or nothing).
+usage_error() {
+  local help=$1 message=$2
+  shift 2
+  run 2 "$@"
+  stdout_empty
+  stderr_is "cssfilter: $message
+Run 'cssfilter $help--help' for usage."
+}
+
+# Usage errors: the argument parser's own checks in words of the tool's
+# validators, and the words no definition took named with the likeliest
+# one meant; the help named is the command's once there is a command.
 case_error_usage() {
-  run 2
-  stderr_starts "cssfilter: "
-  run 2 frobnicate
-  stderr_starts 'cssfilter: unknown command "frobnicate"'
-  run 2 import
-  stderr_starts "cssfilter: STYLE is required"
-  run 2 import "$EX/report.css" --format xml
-  stderr_starts "cssfilter: --format: "
-  run 2 export "$EX/styles.json" --dpi 0
-  stderr_starts "cssfilter: --dpi: "
-  run 2 dump
-  stderr_starts "cssfilter: BLOCK is required"
+  printf 'p { color: red }\n' >s.css
+  local commands="import, export, dump, roundtrip, report and info"
+  usage_error "" "a command is required: $commands"
+  usage_error "" "unknown option --versoin (did you mean --version?)" --versoin
+  usage_error "" 'unknown command "improt" (did you mean import?)' improt s.css
+  usage_error "" "unknown command \"frobnicate\" (commands: $commands)" frobnicate
+  usage_error "" "--dpi is an option of export and roundtrip; name the command first" --dpi 3 s.css
+  usage_error "import " "unknown option --formt for import (did you mean --format?)" import --formt json s.css
+  usage_error "import " "unknown option --formt for import (did you mean --format?)" import s.css --formt=json
+  usage_error "import " "unknown option --frobnicate for import" import s.css --frobnicate
+  usage_error "import " "import takes no --dpi (export and roundtrip do)" import s.css --dpi 3
+  usage_error "report " "report takes no --raw-records (roundtrip does)" report s.css --raw-records
+  # A stray word is named even where it leaves a required operand missing.
+  usage_error "import " "unknown option --formt for import (did you mean --format?)" import --formt
+  usage_error "import " "STYLE is required" import
+  usage_error "dump " "BLOCK is required" dump
+  # Numbers are checked as numbers.
+  usage_error "roundtrip " "--dpi: abc is not a whole number" roundtrip s.css --dpi abc
+  usage_error "roundtrip " "--dpi: 2.5 is not a whole number" roundtrip s.css --dpi 2.5
+  usage_error "export " "--dpi: 0 is not between 1 and 100000" export "$EX/styles.json" --dpi 0
+  usage_error "roundtrip " "--jobs: 0 is not between 1 and 1024" roundtrip s.css -j 0
+  usage_error "roundtrip " "--jobs: 99999999999999999999 is not between 1 and 1024" roundtrip s.css -j 99999999999999999999
+  usage_error "import " "--max-input: 12X is not a size (bytes, or a number with K, M, G or T)" import s.css --max-input 12X
+  # Values: one of a list, an encoding iconv knows, there at all.
+  usage_error "import " "--format: xml is not one of table, json" import s.css --format xml
+  usage_error "roundtrip " "--newline: cr is not one of crlf, lf, native, keep" roundtrip s.css --newline cr
+  usage_error "import " "--input-encoding: klingon is not an encoding iconv knows ('iconv -l' lists them)" \
+    import s.css --input-encoding klingon
+  usage_error "export " "--output-encoding: auto is not an encoding iconv knows ('iconv -l' lists them)" \
+    export "$EX/styles.json" --output-encoding auto
+  usage_error "import " "--format needs a value (table|json)" import s.css --format
+  usage_error "import " "-o needs a value (FILE)" import s.css -o
+  usage_error "import " "--output excludes --directory" import s.css -o x.txt -d out
+  # "-" is a value like any other, and a value that only looks like an
+  # option is still one.
+  run 0 import s.css -o -
+  contains out "HostStyleBlock"
+  # Help for a command is the command's own.
+  local c
+  for c in import export dump roundtrip report info; do
+    run 0 $c --help
+    contains out "Usage: cssfilter $c"
+    lacks out "TEXT"
+    lacks out "INT"
+  done
+}
+
+# The manual page and the completions are made from the option
+# definitions (the build writes them with --print-man and
+# --print-completion): each names every option that each command's help
+# names, and the page has the sections a manual page has.
+case_docs_name_every_option() {
+  run 0 --print-man
+  cp out cssfilter.1
+  local shell
+  for shell in bash zsh fish; do
+    run 0 --print-completion $shell
+    cp out completion.$shell
+  done
+  usage_error "" "--print-completion: tcsh is not one of bash, zsh, fish" --print-completion tcsh
+  local c option
+  for c in import export dump roundtrip report info; do
+    run 0 $c --help
+    for option in $(sed -n 's/^  \(-[^ ]*\).*/\1/p' out | tr ',' ' '); do
+      contains cssfilter.1 "$(sed 's/-/\\-/g' <<<"$option")"
+      grep -q -- "$c)" completion.bash || fail "the bash completion has no case for $c"
+      sed -n "/^    $c)/,/^      ;;\$/p" completion.bash | grep -q -- "$option" || fail "bash: $c lacks $option"
+      sed -n "/^        $c)/,/^          ;;\$/p" completion.zsh | grep -q -- "'$option[=+[]" || fail "zsh: $c lacks $option"
+      case $option in
+        --*) grep -q -- "__fish_seen_subcommand_from $c'.* -l ${option#--}\b" completion.fish || fail "fish: $c lacks $option" ;;
+        *) grep -q -- "__fish_seen_subcommand_from $c'.* -s ${option#-}\b" completion.fish || fail "fish: $c lacks $option" ;;
+      esac
+    done
+  done
+  local section
+  for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -q "^\.SH $section\$" cssfilter.1 || fail "the manual page has no $section"
+  done
+  contains cssfilter.1 '\fB\-\-version\fR'
+  contains cssfilter.1 '\fB\-h\fR, \fB\-\-help\fR'
+  contains cssfilter.1 "cssfilter ${CSSFILTER_VERSION:?}"
+  if command -v man >/dev/null; then
+    man --warnings -l cssfilter.1 2>warnings >/dev/null
+    [ ! -s warnings ] || fail "the manual page gives warnings: $(cat warnings)"
+  fi
+}
+
+# The completions complete: bash through bash-completion, zsh and fish
+# checked by the shells themselves (fish completes a command line too).
+case_docs_completions_complete() {
+  local missing=() shell
+  [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+  command -v zsh >/dev/null || missing+=(zsh)
+  command -v fish >/dev/null || missing+=(fish)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "skipped: needs ${missing[*]} (tools/test-all.sh installs them)" >&2
+    exit 77
+  fi
+  for shell in bash zsh fish; do
+    run 0 --print-completion $shell
+    cp out completion.$shell
+  done
+  # complete_bash WORDS...: what the bash completion offers for the last word.
+  complete_bash() {
+    bash -c 'source /usr/share/bash-completion/bash_completion; source ./completion.bash
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _cssfilter; [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' cssfilter "$@" | sort | tr '\n' ' '
+  }
+  [ "$(complete_bash cssfilter rou)" = "roundtrip " ] || fail "bash, a command: [$(complete_bash cssfilter rou)]"
+  [ "$(complete_bash cssfilter import --fo)" = "--format " ] || fail "bash, an option: [$(complete_bash cssfilter import --fo)]"
+  [ "$(complete_bash cssfilter import --format '')" = "json table " ] || fail "bash, a value: [$(complete_bash cssfilter import --format '')]"
+  [ "$(complete_bash cssfilter roundtrip --newline '')" = "crlf lf native " ] || fail "bash, --newline"
+  [ "$(complete_bash cssfilter report --dpi)" = "" ] || fail "bash offers --dpi for report"
+  printf 'x' >a.css
+  printf 'x' >b.json
+  [ "$(complete_bash cssfilter import '')" = "a.css " ] || fail "bash, a sheet: [$(complete_bash cssfilter import '')]"
+  zsh -n completion.zsh || fail "the zsh completion does not parse"
+  fish --no-execute completion.fish || fail "the fish completion does not parse"
+  complete_fish() { fish -c "source completion.fish; complete -C '$1'" | cut -f1 | sort | tr '\n' ' '; }
+  [ "$(complete_fish 'cssfilter rou')" = "roundtrip " ] || fail "fish, a command: [$(complete_fish 'cssfilter rou')]"
+  [ "$(complete_fish 'cssfilter import --format ')" = "json table " ] || fail "fish, a value: [$(complete_fish 'cssfilter import --format ')]"
+  [ "$(complete_fish "cssfilter import --sum")" = "--summary " ] || fail "fish, an option: [$(complete_fish "cssfilter import --sum")]"
 }
 
 # Damaged blocks are reported as malformed, naming the file.  (Every

@@ -113,6 +113,8 @@ if [ "$mode" = linux ]; then
   has bin/cssfilter
   has share/man/man1/cssfilter.1
   has share/bash-completion/completions/cssfilter
+  has share/zsh/site-functions/_cssfilter
+  has share/fish/vendor_completions.d/cssfilter.fish
   [ "$("$prefix/bin/cssfilter" --version)" = "cssfilter $version" ] || fail "installed tool: $("$prefix/bin/cssfilter" --version)"
   ! readelf -d "$prefix/bin/cssfilter" | grep -q 'NEEDED.*libcssfilter' || fail "the installed tool needs libcssfilter.so"
   ! nm "$prefix/bin/cssfilter" 2>/dev/null | grep -qi 'fail_global_memory\|failGlobalMemory' || fail "the installed tool has the memory test control"
