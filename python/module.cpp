@@ -23,9 +23,8 @@ using namespace cssfilter_cli;
 namespace {
 
 InputEncoding encodingOf(const std::string &word) {
-  if (word == "auto") return InputEncoding::Auto;
-  if (word == "utf-8") return InputEncoding::Utf8;
-  if (word == "cp1252") return InputEncoding::Cp1252;
+  if (word == "auto") return {};
+  if (word == "utf-8" || word == "cp1252") return {word};
   throw py::value_error("encoding must be \"auto\", \"utf-8\" or \"cp1252\", not \"" + word + "\"");
 }
 
