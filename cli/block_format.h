@@ -25,21 +25,7 @@ static_assert(kSectionHeadSize == 42);
 }  // namespace written
 
 // The fields of a style that the dump shows and a style list may give, by
-// their JSON keys (the rows' keys), in the order of both: a field of the
-// fixed part whose flag bit is set, or, for the flow flags and the weight,
-// one of its parts.
-inline constexpr host::RecordFieldId kStyleFields[] = {
-    host::RecordFieldId::FontSize,     host::RecordFieldId::Weight,
-    host::RecordFieldId::WeightNumber, host::RecordFieldId::Italic,
-    host::RecordFieldId::Underline,    host::RecordFieldId::StrikeThrough,
-    host::RecordFieldId::Face,         host::RecordFieldId::TextColor,
-    host::RecordFieldId::BackColor,    host::RecordFieldId::Alignment,
-    host::RecordFieldId::KeepTogether, host::RecordFieldId::KeepWithNext,
-    host::RecordFieldId::PageBreakBefore, host::RecordFieldId::WidowControl,
-    host::RecordFieldId::LeftIndent,   host::RecordFieldId::RightIndent,
-    host::RecordFieldId::FirstIndent,  host::RecordFieldId::SpaceBefore,
-    host::RecordFieldId::SpaceAfter,   host::RecordFieldId::LineSpacing,
-    host::RecordFieldId::Border,       host::RecordFieldId::ListType,
-};
+// their JSON keys (the rows' keys), in the order of both.
+using host::kStyleFields;
 
 }  // namespace cssfilter_cli

@@ -266,6 +266,23 @@ constexpr bool rowsInIdOrder() {
 }  // namespace detail
 static_assert(detail::rowsInIdOrder(), "the rows must follow the order of RecordFieldId");
 
+// The fields a style states in the fixed part, in offset order: each field
+// whose flag bit says that the style gives it a value, or, for the flow flags
+// and the weight, one of its parts.  The border and the list type stand for
+// their groups (the border's width and distance, the list's constants).  The
+// tool's dump and style lists show these, and the round-trip tests compare
+// them.
+inline constexpr RecordFieldId kStyleFields[] = {
+    RecordFieldId::FontSize,     RecordFieldId::Weight,          RecordFieldId::WeightNumber,
+    RecordFieldId::Italic,       RecordFieldId::Underline,       RecordFieldId::StrikeThrough,
+    RecordFieldId::Face,         RecordFieldId::TextColor,       RecordFieldId::BackColor,
+    RecordFieldId::Alignment,    RecordFieldId::KeepTogether,    RecordFieldId::KeepWithNext,
+    RecordFieldId::PageBreakBefore, RecordFieldId::WidowControl, RecordFieldId::LeftIndent,
+    RecordFieldId::RightIndent,  RecordFieldId::FirstIndent,     RecordFieldId::SpaceBefore,
+    RecordFieldId::SpaceAfter,   RecordFieldId::LineSpacing,     RecordFieldId::Border,
+    RecordFieldId::ListType,
+};
+
 // The row of the sub-record kind of type `type`, or null for a type that
 // has none.
 const FieldRow* subRecordRow(std::uint32_t type);

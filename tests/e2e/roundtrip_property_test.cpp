@@ -327,7 +327,10 @@ TEST(RoundTripProperty, RandomStylesComeBackAndStayStable) {
     if (f == firstLine + 3) order.push_back(kDecoration);
   }
   for (const std::size_t f : order) {
-    const char* name = f == kKind ? "kind" : f == kName ? "name" : f == kDecoration ? "decoration" : fields[f - 2].name;
+    const char* name = f == kKind       ? "kind"
+                       : f == kName       ? "name"
+                       : f == kDecoration ? "decoration"
+                                          : fields[f - 2].name.c_str();
     std::string columns[2];
     for (int kind = 0; kind < 2; ++kind) {
       const Tally& t = tallies[kind][f];

@@ -11,46 +11,112 @@
 namespace cssfilter::testing {
 namespace {
 
-using Flags = StyleField::Flags;
+using host::FieldRow;
+using host::RecordFieldId;
+namespace rec = host::record;
 
 constexpr std::uint32_t kNoList = 1;
-constexpr std::uint32_t kListTypeFlag = 1u << 11;
-constexpr std::uint32_t kNoBackColor = 0x50000000;
 
-std::uint32_t rawValue(const ByteVector& record, const StyleField& field) {
-  std::uint32_t value = 0;
-  for (std::size_t i = field.width; i-- > 0;) value = (value << 8) | record.at(field.offset + i);
-  return field.mask != 0 ? value & field.mask : value;
+// What the comparison needs to know that the field table does not say.  A
+// field not named here holds its raw value, 0 when a paragraph style's flag
+// bit is clear.
+constexpr FieldReading kReadings[] = {
+    {.id = RecordFieldId::FontSize, .noneUnstated = true, .reducedInParagraphs = true},
+    // The weight is compared as the number it is (WeightNumber, the same bytes).
+    {.id = RecordFieldId::Weight, .compared = false},
+    {.id = RecordFieldId::WeightNumber, .noneUnstated = true, .reducedInParagraphs = true},
+    {.id = RecordFieldId::Underline, .decorationLine = true},
+    {.id = RecordFieldId::StrikeThrough, .decorationLine = true},
+    {.id = RecordFieldId::Face, .noneUnstated = true, .reducedInParagraphs = true},
+    // The export writes the ANSI face.
+    {.id = RecordFieldId::WideFace, .compared = false},
+    {.id = RecordFieldId::TextColor, .none = host::kNoTextColor, .noneUnstated = true},
+    {.id = RecordFieldId::BackColor,
+     .none = host::kNoBackColor,
+     .alias = host::kNoBackColorAlt,
+     .means = host::kNoBackColor,
+     .noneUnstated = true,
+     .reducedInParagraphs = true,
+     .resetTo = host::kNoBackColorAlt},
+    // 100 % is normal spacing, which the export writes as no line height
+    // when the style has a base.
+    {.id = RecordFieldId::LineSpacing, .alias = 100, .means = 0},
+    // The import leaves the type at 0 when no list is declared.
+    {.id = RecordFieldId::ListType, .none = kNoList, .alias = 0, .means = kNoList, .resetTo = kNoList},
+    // Neither the export nor the import writes these two list fields.
+    {.id = RecordFieldId::List217, .compared = false},
+    {.id = RecordFieldId::List221, .compared = false},
+};
+
+FieldReading readingOf(RecordFieldId id) {
+  for (const FieldReading& reading : kReadings) {
+    if (reading.id == id) return reading;
+  }
+  return FieldReading{.id = id};
 }
 
-std::string rawText(const ByteVector& record, const StyleField& field) {
+// `part`: the row is one of the parts of a field of host::kStyleFields,
+// named with that field's key unless its own key begins with it.
+void addField(std::vector<StyleField>& fields, const FieldRow& row, bool part) {
+  const FieldReading reading = readingOf(row.id);
+  if (!reading.compared) return;
+  std::string name = row.key;
+  if (part) {
+    const std::string group = host::fieldRow(row.group).key;
+    if (name.compare(0, group.size(), group) != 0) name = group + "." + name;
+  }
+  fields.push_back(StyleField{reading, name, row.word == host::FlagWord::Character});
+}
+
+bool isStyleField(RecordFieldId id) {
+  for (const RecordFieldId listed : host::kStyleFields) {
+    if (listed == id) return true;
+  }
+  return false;
+}
+
+const FieldRow& rowOf(const StyleField& field) { return host::fieldRow(field.id); }
+bool isText(const FieldRow& row) { return row.form == host::FieldForm::AnsiText; }
+
+std::uint32_t rawValue(const ByteVector& record, const FieldRow& row) {
+  std::uint32_t value = 0;
+  for (std::size_t i = row.width; i-- > 0;) value = (value << 8) | record.at(row.offset + i);
+  return row.bits != 0 ? value & row.bits : value;
+}
+
+std::string rawText(const ByteVector& record, const FieldRow& row) {
   std::string text;
-  for (std::size_t i = 0; i < field.width && record.at(field.offset + i) != 0; ++i) {
-    text.push_back(static_cast<char>(record[field.offset + i]));
+  for (std::size_t i = 0; i < row.width && record.at(row.offset + i) != 0; ++i) {
+    text.push_back(static_cast<char>(record[row.offset + i]));
   }
   return text;
 }
 
-void storeValue(ByteVector& record, const StyleField& field, std::uint32_t value) {
-  if (field.text) {
-    for (std::size_t i = 0; i < field.width; ++i) record.at(field.offset + i) = 0;
+void storeValue(ByteVector& record, const FieldRow& row, std::uint32_t value) {
+  if (isText(row)) {
+    for (std::size_t i = 0; i < row.width; ++i) record.at(row.offset + i) = 0;
     return;
   }
   std::uint32_t whole = 0;
-  for (std::size_t i = field.width; i-- > 0;) whole = (whole << 8) | record.at(field.offset + i);
-  whole = field.mask != 0 ? (whole & ~field.mask) | (value & field.mask) : value;
-  for (std::size_t i = 0; i < field.width; ++i) record[field.offset + i] = static_cast<std::uint8_t>(whole >> (8 * i));
+  for (std::size_t i = row.width; i-- > 0;) whole = (whole << 8) | record.at(row.offset + i);
+  whole = row.bits != 0 ? (whole & ~std::uint32_t{row.bits}) | (value & row.bits) : value;
+  for (std::size_t i = 0; i < row.width; ++i) record[row.offset + i] = static_cast<std::uint8_t>(whole >> (8 * i));
 }
 
-bool sameValue(const ByteVector& a, const ByteVector& b, const StyleField& field) {
-  return field.text ? rawText(a, field) == rawText(b, field) : rawValue(a, field) == rawValue(b, field);
+bool sameValue(const ByteVector& a, const ByteVector& b, const FieldRow& row) {
+  return isText(row) ? rawText(a, row) == rawText(b, row) : rawValue(a, row) == rawValue(b, row);
+}
+
+// Whether the reduction resets `a` and `b` only together.
+bool resetTogether(const StyleField& a, const StyleField& b) {
+  return (a.decorationLine && b.decorationLine) || rowOf(a).offset == rowOf(b).offset;
 }
 
 std::u16string nameOf(const ByteVector& record) {
   std::u16string name;
-  const std::size_t units = getU16(record, 246) / 2;
-  for (std::size_t i = 0; i < units && 274 + 2 * i + 1 < record.size(); ++i) {
-    const char16_t unit = static_cast<char16_t>(getU16(record, 274 + 2 * i));
+  const std::size_t units = getU16(record, rec::NameLength) / 2;
+  for (std::size_t i = 0; i < units && rec::kFixedSize + 2 * i + 1 < record.size(); ++i) {
+    const char16_t unit = static_cast<char16_t>(getU16(record, rec::kFixedSize + 2 * i));
     if (unit == 0) break;
     name.push_back(unit);
   }
@@ -68,58 +134,31 @@ std::u16string asciiFolded(std::u16string text, bool upper) {
 }  // namespace
 
 const std::vector<StyleField>& styleFields() {
-  // name, offset, width, mask, text, flag word, flag bit, none, alias, means,
-  // character, none unstated, decoration line, reduced in paragraphs, reset
-  // to, reduction group
-  static const std::vector<StyleField> fields = {
-      {"fontSize", 10, 2, 0, false, Flags::Character, 0x2, 0, 0, 0, true, true, false, true, 0, 0},
-      {"fontWeight", 18, 2, 0, false, Flags::Character, 0x4, 0, 0, 0, true, true, false, true, 0, 0},
-      {"italic", 20, 1, 0, false, Flags::Character, 0x8, 0, 0, 0, true, false, false, false, 0, 0},
-      {"underline", 21, 1, 0, false, Flags::Character, 0x10, 0, 0, 0, true, false, true, false, 0, 1},
-      {"strikeThrough", 22, 1, 0, false, Flags::Character, 0x20, 0, 0, 0, true, false, true, false, 0, 1},
-      {"face", 28, 32, 0, true, Flags::Character, 0x1, 0, 0, 0, true, true, false, true, 0, 0},
-      {"color", 142, 4, 0, false, Flags::Character, 0x80, 0x40000000, 0, 0, true, true, false, false, 0, 0},
-      {"background", 146, 4, 0, false, Flags::Character, 0x100, kNoBackColor, 0x80000000, kNoBackColor, true, true, false, true,
-       0x80000000, 0},
-      {"align", 150, 2, 0xC000, false, Flags::Paragraph, 1u << 0, 0, 0, 0, false, false, false, false, 0, 2},
-      {"keepTogether", 150, 2, 0x0001, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
-      {"keepWithNext", 150, 2, 0x0008, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
-      {"pageBreakBefore", 150, 2, 0x0010, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
-      {"widowControl", 150, 2, 0x00E0, false, Flags::Paragraph, 1u << 20, 0, 0, 0, false, false, false, false, 0, 2},
-      {"leftIndent", 152, 2, 0, false, Flags::Paragraph, 1u << 1, 0, 0, 0, false, false, false, false, 0, 0},
-      {"rightIndent", 154, 2, 0, false, Flags::Paragraph, 1u << 2, 0, 0, 0, false, false, false, false, 0, 0},
-      {"firstIndent", 156, 2, 0, false, Flags::Paragraph, 1u << 3, 0, 0, 0, false, false, false, false, 0, 0},
-      {"spaceBefore", 158, 2, 0, false, Flags::Paragraph, 1u << 4, 0, 0, 0, false, false, false, false, 0, 0},
-      {"spaceAfter", 160, 2, 0, false, Flags::Paragraph, 1u << 5, 0, 0, 0, false, false, false, false, 0, 0},
-      // 100 % is normal spacing, which the export writes as no line height
-      // when the style has a base.
-      {"lineSpacing", 162, 2, 0, false, Flags::Paragraph, 1u << 6, 0, 100, 0, false, false, false, false, 0, 0},
-      {"border", 164, 2, 0, false, Flags::Paragraph, 1u << 7, 0, 0, 0, false, false, false, false, 0, 0},
-      {"borderWidth", 166, 2, 0, false, Flags::Paragraph, 1u << 8, 0, 0, 0, false, false, false, false, 0, 0},
-      {"borderDistance", 168, 2, 0, false, Flags::None, 0, 0, 0, 0, false, false, false, false, 0, 0},
-      // The import leaves the type at 0 when no list is declared.
-      {"listType", 212, 2, 0, false, Flags::Paragraph, 1u << 11, kNoList, 0, kNoList, false, false, false, false, kNoList, 0},
-      {"list214", 214, 2, 0, false, Flags::Paragraph, 1u << 12, 0, 0, 0, false, false, false, false, 0, 0},
-      {"list216", 216, 1, 0, false, Flags::Paragraph, 1u << 18, 0, 0, 0, false, false, false, false, 0, 0},
-      {"list219", 219, 2, 0, false, Flags::Paragraph, 1u << 19, 0, 0, 0, false, false, false, false, 0, 0},
-      {"list223", 223, 2, 0, false, Flags::Paragraph, 1u << 15, 0, 0, 0, false, false, false, false, 0, 0},
-      {"bullet", 225, 1, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, false, 0, 0},
-      {"list226", 226, 2, 0, false, Flags::Paragraph, 1u << 16, 0, 0, 0, false, false, false, false, 0, 0},
-  };
+  static const std::vector<StyleField> fields = [] {
+    std::vector<StyleField> out;
+    for (const RecordFieldId id : host::kStyleFields) {
+      addField(out, host::fieldRow(id), false);
+      for (const FieldRow& row : host::kRecordFields) {
+        if (row.group == id && row.id != id && !isStyleField(row.id)) addField(out, row, true);
+      }
+    }
+    return out;
+  }();
   return fields;
 }
 
 std::string fieldValue(const StyleRecordView& record, const StyleField& field, std::uint16_t kind) {
+  const FieldRow& row = rowOf(field);
   bool stated = true;
-  if (field.flagWord == Flags::Character) stated = (record.charFlags() & field.flagBit) != 0;
-  if (field.flagWord == Flags::Paragraph) stated = (record.paraFlags() & field.flagBit) != 0;
-  const bool paragraph = kind != 2;
+  if (row.word == host::FlagWord::Character) stated = (record.charFlags() & row.flag) != 0;
+  if (row.word == host::FlagWord::Paragraph) stated = (record.paraFlags() & row.flag) != 0;
+  const bool paragraph = kind != rec::kCharacterStyle;
   if (!stated && !paragraph) return "absent";
-  if (field.text) {
-    const std::string text = stated ? rawText(record.bytes, field) : std::string();
+  if (isText(row)) {
+    const std::string text = stated ? rawText(record.bytes, row) : std::string();
     return text.empty() && !paragraph ? "absent" : "'" + text + "'";
   }
-  std::uint32_t value = stated ? rawValue(record.bytes, field) : field.none;
+  std::uint32_t value = stated ? rawValue(record.bytes, row) : field.none;
   if (value == field.alias) value = field.means;
   if (value == field.none && field.noneUnstated && !paragraph) return "absent";
   char text[16];
@@ -135,7 +174,7 @@ std::string decorationValue(const StyleRecordView& record, std::uint16_t kind) {
     const std::string value = fieldValue(record, field, kind);
     if (value == "absent") continue;
     stated = true;
-    if (value != "0x0") lines += lines.empty() ? field.name : std::string("+") + field.name;
+    if (value != "0x0") lines += lines.empty() ? field.name : "+" + field.name;
   }
   if (!stated) return "absent";
   return lines.empty() ? "none" : lines;
@@ -145,14 +184,14 @@ ByteVector hostDocumentFrom(const StyleBlockView& imported) {
   DocumentBuilder document;
   document.add(RecordBuilder(u"[Normal]", 1));
   for (const StyleRecordView& record : imported.records) {
-    RecordBuilder host(record.name(), record.kind());
-    for (std::size_t offset = 4; offset < RecordBuilder::kFixedSize; ++offset) {
-      if (offset != 246 && offset != 247) host.u8(offset, record.u8(offset));
+    RecordBuilder stored(record.name(), record.kind());
+    for (std::size_t offset = rec::Kind; offset < rec::kFixedSize; ++offset) {
+      if (offset != rec::NameLength && offset != rec::NameLength + 1) stored.u8(offset, record.u8(offset));
     }
-    if ((record.paraFlags() & kListTypeFlag) == 0) host.u16(212, kNoList);
+    if ((record.paraFlags() & host::paraflag::ListType) == 0) stored.u16(rec::ListType, kNoList);
     ByteVector tail;
     for (const SubRecordView& sub : record.subRecords) tail.insert(tail.end(), sub.bytes.begin(), sub.bytes.end());
-    document.add(host.tail(tail));
+    document.add(stored.tail(tail));
   }
   return document.bytes();
 }
@@ -205,37 +244,40 @@ std::vector<std::vector<bool>> fieldsLeftOut(const std::vector<ByteVector>& styl
   bool normalFound = false;
   for (std::size_t i = 0; i < work.size(); ++i) {
     ByteVector& record = work[i];
-    const std::uint16_t kind = getU16(record, 4);
-    if (getU16(record, 246) < 3 || getU16(record, 274) == 0 || (kind != 1 && kind != 2)) continue;
+    const std::uint16_t kind = getU16(record, rec::Kind);
+    if (getU16(record, rec::NameLength) < 3 || getU16(record, rec::kFixedSize) == 0 ||
+        (kind != rec::kParagraphStyle && kind != rec::kCharacterStyle)) {
+      continue;
+    }
     if (!normalFound && asciiFolded(nameOf(record), true) == u"[NORMAL]") {
       normalFound = true;
       continue;
     }
-    const auto basedOn = static_cast<std::int16_t>(getU16(record, 8));
+    const auto basedOn = static_cast<std::int16_t>(getU16(record, rec::BasedOn));
     if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > work.size()) continue;
     const std::size_t baseIndex = static_cast<std::size_t>(basedOn) - 1;
     if (asciiFolded(nameOf(work[baseIndex]), false) == u"body") continue;
     // The base as it is now (reduced already when it came earlier); a copy,
     // since it may be this very record.
     const ByteVector base = work[baseIndex];
-    // A field of a group is reset only when every field of the group is
-    // equal; all are compared before any is reset.
+    // Fields reset together are reset only when all of them are equal; all
+    // are compared before any is reset.
     std::vector<bool> equal(fields.size());
-    for (std::size_t f = 0; f < fields.size(); ++f) equal[f] = sameValue(record, base, fields[f]);
+    for (std::size_t f = 0; f < fields.size(); ++f) equal[f] = sameValue(record, base, rowOf(fields[f]));
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const StyleField& field = fields[f];
-      if (kind == 1 && !field.reducedInParagraphs) continue;
+      if (kind == rec::kParagraphStyle && !field.reducedInParagraphs) continue;
       bool reset = equal[f];
       for (std::size_t g = 0; g < fields.size(); ++g) {
-        if (field.reductionGroup != 0 && fields[g].reductionGroup == field.reductionGroup) reset = reset && equal[g];
+        if (resetTogether(field, fields[g])) reset = reset && equal[g];
       }
       if (!reset) continue;
       leftOut[i][f] = true;
-      if (field.text) {
-        for (std::size_t b = 76; b < 140; ++b) record[b] = 0;
+      const FieldRow& row = rowOf(field);
+      storeValue(record, row, field.resetTo);
+      if (row.word == host::FlagWord::Character) {
+        putU32(record, rec::CharFlags, getU32(record, rec::CharFlags) & ~row.flag);
       }
-      storeValue(record, field, field.resetTo);
-      if (field.flagWord == Flags::Character) putU32(record, 248, getU32(record, 248) & ~field.flagBit);
     }
   }
   return leftOut;

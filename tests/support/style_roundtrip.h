@@ -12,39 +12,40 @@
 #include <string>
 #include <vector>
 
+#include "host/record_fields.h"
 #include "support/document_builder.h"
 #include "support/style_block_reader.h"
 
 namespace cssfilter::testing {
 
-// One field of the fixed part of a HostStyleRecord.
-struct StyleField {
-  enum class Flags { None, Character, Paragraph };
-
-  const char* name;
-  std::size_t offset;
-  std::size_t width;   // 1, 2 or 4 bytes, or the size of a text field
-  std::uint32_t mask;  // the field's bits within its bytes (0: all of them)
-  bool text;           // zero-filled 8-bit text, compared up to its first zero byte
-  Flags flagWord;      // the flag word that guards it (248 character, 252 paragraph)
-  std::uint32_t flagBit;
-  std::uint32_t none;          // a paragraph style's value when the flag bit is clear
-  std::uint32_t alias, means;  // the value `alias` means the same as `means`
-  bool character;              // written for character styles too
-  bool noneUnstated;           // a stated "none" value is written as no declaration
+// How the export reads a field of the fixed part beyond where it lies and
+// which flag bit guards it (its row of the library's field table says that).
+struct FieldReading {
+  host::RecordFieldId id;
+  bool compared = true;  // false: one direction does not carry it
+  std::uint32_t none = 0;            // a paragraph style's value when the flag bit is clear
+  std::uint32_t alias = 0, means = 0;  // the value `alias` means the same as `means`
+  bool noneUnstated = false;          // a stated "none" value is written as no declaration
   // One of the lines of "text-decoration", which states both at once: what
   // CSS carries of them is decorationValue().
-  bool decorationLine;
+  bool decorationLine = false;
   // The export's based-on reduction: whether it resets the field of a
-  // paragraph style as well as of a character style, to what, and the group
-  // of fields reset only together (0: alone).
-  bool reducedInParagraphs;
-  std::uint32_t resetTo;
-  int reductionGroup;
+  // paragraph style as well as of a character style, and to what.  Fields on
+  // the same bytes, and the decoration lines, are reset only together.
+  bool reducedInParagraphs = false;
+  std::uint32_t resetTo = 0;
+};
+
+// One field of the fixed part of a HostStyleRecord, as the round trip
+// compares it.
+struct StyleField : FieldReading {
+  std::string name;  // the row's key ("fontSize"; "border.width" for a part of the border)
+  bool character;    // a field of the character flags, which character styles write too
 };
 
 // The fields of a style record that the export writes and the import reads
-// back, in offset order.
+// back: host::kStyleFields, each followed by the parts of its group, in that
+// order, without those that one direction does not carry.
 const std::vector<StyleField>& styleFields();
 
 // What a field holds, as the export reads it: its value in text form, or
