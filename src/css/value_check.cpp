@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "css/properties.h"
-#include "css/scanner.h"
+#include "values/ascii.h"
 #include "values/color.h"
 
 namespace cssfilter {
