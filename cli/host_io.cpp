@@ -16,7 +16,6 @@
 
 #include "cssfilter/cssfilter.h"
 #include "host/status.h"
-#include "platform/posix/screen.h"
 #include "text_codec.h"
 
 namespace cssfilter_cli {
@@ -286,7 +285,5 @@ FilterDescription describeFilter() {
   GetFilterInfo(&info);
   return {info.size, info.lowestVersion, info.highestVersion, info.value12, info.value22};
 }
-
-void setScreenDpi(int dpi) { cssfilter::platform::setScreenDpi(dpi); }
 
 }  // namespace cssfilter_cli

@@ -103,8 +103,4 @@ struct FilterDescription {
 };
 FilterDescription describeFilter();
 
-// The screen resolution the export sees (pixel border widths); the tool
-// runs the filter in-process, on the platform layer's screen.
-void setScreenDpi(int dpi);
-
 }  // namespace cssfilter_cli

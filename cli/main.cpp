@@ -218,7 +218,7 @@ struct Options {
   std::string directory;  // -d: one output per input
   std::string block;      // --block: the raw block of import or export
   std::string format = "table";
-  int dpi = 96;
+  int dpi = 96;  // --dpi: checked and kept, read by nothing
   unsigned jobs = 0;  // 0: one per core
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input, in bytes
   bool rawRecords = false;
@@ -1164,7 +1164,6 @@ int main(int argc, char **argv) {
   if (auto wrong = finishOptions(line)) return usage(*wrong, given);
   const Command command = line.command();
   if (auto wrong = checkInputsAndOutputs(line.o, command)) return usage(*wrong, given);
-  if (command == Command::Export || command == Command::Roundtrip) setScreenDpi(line.o.dpi);
   try {
     return run(command, line.o);
   } catch (const std::bad_alloc &) {

@@ -4,7 +4,7 @@
 # platform layer under src/platform/posix.
 #
 # What ships exports the public C interface and nothing else.  The test
-# controls (memory failures, the screen resolution, the current cursor) are
+# controls (memory failures, the pointer checks' fallbacks, the current cursor) are
 # built only into libraries that are never installed: on Linux
 # `cssfilter_testing` (a shared library for the end-to-end tests) and
 # `cssfilter_static_testing` (for the unit tests and fuzzers).  Only the
@@ -110,7 +110,7 @@ else()
                                                       ${CSSFILTER_GENERATED_PUBLIC_DIR})
   set_target_properties(cssfilter_testing PROPERTIES OUTPUT_NAME cssfilter-testing)
   cssfilter_export_list(cssfilter_testing ${CMAKE_BINARY_DIR}/cssfilter_testing.map
-    "GetCursor; cssfilter_set_screen_dpi; cssfilter_fail_global_memory_after; cssfilter_force_pointer_check_fallback;")
+    "GetCursor; cssfilter_fail_global_memory_after; cssfilter_force_pointer_check_fallback;")
 endif()
 
 # Static archive of the same objects, for in-process hosts (the tool, the

@@ -44,7 +44,7 @@ std::string importJson(const py::bytes &css, const std::string &encoding) {
 }
 
 // The CSS text the export writes, in UTF-8 (the filter writes Windows-1252).
-std::string exportCss(const std::string &styleListJson, int dpi) {
+std::string exportCss(const std::string &styleListJson) {
   Json document;
   try {
     document = Json::parse(styleListJson);
@@ -52,7 +52,6 @@ std::string exportCss(const std::string &styleListJson, int dpi) {
     throw StyleListError(std::string("not JSON: ") + e.what());
   }
   const Bytes block = documentBlockFromJson(document);
-  setScreenDpi(dpi);
   const Bytes text = runExportToMemory(block);
   return ansiToUtf8(std::string(text.begin(), text.end()));
 }
@@ -91,7 +90,7 @@ PYBIND11_MODULE(_native, m) {
 
   m.def("import_json", &importJson, py::arg("css"), py::arg("encoding"),
         "QM_Import of a style sheet's bytes; the block as `cssfilter import --format json` shows it");
-  m.def("export_css", &exportCss, py::arg("style_list_json"), py::arg("dpi"),
+  m.def("export_css", &exportCss, py::arg("style_list_json"),
         "QM_Export (memory mode) of the document block built from a JSON style list; the CSS in UTF-8");
   m.def("report_json", &reportJson, py::arg("css"), py::arg("name"), py::arg("encoding"),
         py::arg("only_dropped"), "`cssfilter report --format json` of a style sheet's bytes");

@@ -54,14 +54,14 @@ def export_css(styles, dpi=96):
     ``cssfilter export`` reads them from a JSON file, "basedOn" included), or
     a dict with "styles" and "version" (900 to 1500).  The result is the
     filter's text as the tool prints it: decoded from Windows-1252, with the
-    filter's CR LF line ends.  ``dpi`` is the screen resolution the export is
-    told, as the tool's ``--dpi`` (border widths are written in points, so
-    it changes nothing in today's text).  Raises StyleListError for a style
+    filter's CR LF line ends.  ``dpi`` (a screen's pixels per inch) is
+    accepted as the tool's ``--dpi`` is, and changes nothing: border widths
+    are written in points.  Raises StyleListError for a style
     the host records cannot hold, FilterError for a status of the filter.
     """
     if not isinstance(dpi, int) or isinstance(dpi, bool) or not 1 <= dpi <= 100000:
         raise ValueError(f"dpi must be a whole number from 1 to 100000, not {dpi!r}")
-    return _native.export_css(_json.dumps(styles), dpi)
+    return _native.export_css(_json.dumps(styles))
 
 
 def report(css, name="<text>", encoding="auto", only_dropped=False):

@@ -59,6 +59,8 @@ def test_export_of_a_style_list_file():
     styles = EXAMPLES / "styles.json"
     expected = tool("export", str(styles)).decode("utf-8")
     assert cssfilter.export_css(json.loads(styles.read_text("utf-8"))) == expected
+    # dpi is accepted and changes nothing: border widths are points.
+    assert cssfilter.export_css(json.loads(styles.read_text("utf-8")), dpi=144) == expected
 
 
 @pytest.mark.parametrize("css", sheet_cases())

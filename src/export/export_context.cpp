@@ -13,12 +13,7 @@ ExportContext::ExportContext(void* hostBlock_, void* file_, void* textResult_, v
       file(static_cast<HANDLE>(file_)),
       textResult(textResult_),
       reserved(reserved_),
-      lengthOut(length_) {
-  if (HDC screen = GetDC(nullptr)) {
-    pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-  }
-}
+      lengthOut(length_) {}
 
 ExportContext::~ExportContext() {
   if (block != nullptr) GlobalUnlock(hostBlock);

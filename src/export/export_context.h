@@ -20,7 +20,7 @@ class ExportContext {
   static constexpr std::size_t kFlushThreshold = 6000;
   static constexpr std::size_t kReservedBytes = 514;
 
-  // The five QM_Export arguments; reads the screen's pixels per inch.
+  // The five QM_Export arguments.
   ExportContext(void* hostBlock, void* file, void* textResult, void* reserved, void* length);
   // Unlocks the host block; the output block frees itself unless handed over.
   ~ExportContext();
@@ -63,7 +63,6 @@ class ExportContext {
   std::uint32_t total = 0;    // bytes delivered so far
   std::uint32_t pending = 0;  // bytes waiting in the buffer
   bool fileCut = false;       // file mode: SetEndOfFile has run
-  int pixelsPerInch = 96;
   std::array<char, kBufferSize> buffer{};
 
  private:

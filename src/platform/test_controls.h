@@ -12,9 +12,6 @@
 extern "C" {
 #endif
 
-/* The horizontal pixels per inch that the screen reports (96 by default). */
-__attribute__((visibility("default"))) void cssfilter_set_screen_dpi(int dpi);
-
 /* After n more successful GlobalAlloc / GlobalReAlloc / GlobalLock calls,
    such calls fail until this is called again with -1. */
 __attribute__((visibility("default"))) void cssfilter_fail_global_memory_after(int n);

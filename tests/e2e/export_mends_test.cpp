@@ -19,9 +19,7 @@
 #include "support/host_file.h"
 #include "support/test_names.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <sys/resource.h>
 
 #include <csignal>
@@ -272,47 +270,26 @@ TEST(FileModeFailure, AFailedWriteIsOutputFailed) {
 
 // ---- Border widths -----------------------------------------------------------------
 
-// The pixels per inch of the screen: set natively, the screen's under Windows.
-std::vector<int> screenDpis() {
-#if defined(_WIN32)
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  return {dpi};
-#else
-  return {72, 96, 144};
-#endif
-}
-
-// A border width is written in points, exactly, whatever the screen: the
-// import reads it back as the same number of twips, and a thin border is
-// never 0 wide.
-TEST(BorderWidths, AreExactPointsAtAnyScreenResolution) {
-  for (int dpi : screenDpis()) {
-#if !defined(_WIN32)
-    cssfilter_set_screen_dpi(dpi);
-#endif
-    DocumentBuilder document;
-    auto styleName = [](int width) { return std::string("W").append(std::to_string(width)); };
-    for (int width = 0; width <= 20; ++width) {
-      const std::string name = styleName(width);
-      document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 1)
-                       .u16(164, 0x2F)
-                       .u16(166, static_cast<std::uint16_t>(width)));
-    }
-    const Exported run = exportToMemory(document.bytes());
-    ASSERT_EQ(0, run.status);
-    for (int width = 0; width <= 20; ++width) {
-      char points[16];
-      std::snprintf(points, sizeof points, "%g", width / 20.0);
-      const std::string body = ruleBody(run.text, styleName(width));
-      EXPECT_NE(std::string::npos, body.find(std::string("\r\n\tborder-width: ") + points + "pt;"))
-          << width << " twips at " << dpi << " ppi: " << body;
-    }
+// A border width is written in points, exactly: the import reads it back as
+// the same number of twips, and a thin border is never 0 wide.
+TEST(BorderWidths, AreExactPoints) {
+  DocumentBuilder document;
+  auto styleName = [](int width) { return std::string("W").append(std::to_string(width)); };
+  for (int width = 0; width <= 20; ++width) {
+    const std::string name = styleName(width);
+    document.add(RecordBuilder(std::u16string(name.begin(), name.end()), 1)
+                     .u16(164, 0x2F)
+                     .u16(166, static_cast<std::uint16_t>(width)));
   }
-#if !defined(_WIN32)
-  cssfilter_set_screen_dpi(96);
-#endif
+  const Exported run = exportToMemory(document.bytes());
+  ASSERT_EQ(0, run.status);
+  for (int width = 0; width <= 20; ++width) {
+    char points[16];
+    std::snprintf(points, sizeof points, "%g", width / 20.0);
+    const std::string body = ruleBody(run.text, styleName(width));
+    EXPECT_NE(std::string::npos, body.find(std::string("\r\n\tborder-width: ") + points + "pt;"))
+        << width << " twips: " << body;
+  }
 }
 
 // ---- Font sizes -----------------------------------------------------------------------

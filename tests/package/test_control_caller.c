@@ -3,11 +3,9 @@
 #include <cssfilter/cssfilter.h>
 
 void cssfilter_fail_global_memory_after(int n);
-void cssfilter_set_screen_dpi(int dpi);
 
 int main(void) {
     cssfilter_fail_global_memory_after(0);
-    cssfilter_set_screen_dpi(144);
     HGLOBAL styles = NULL;
     return QM_Import(NULL, NULL, "p { color: red }", &styles, NULL, NULL);
 }

@@ -34,14 +34,11 @@ TEST(Win32Cursor, LoadSetAndRestore) {
   EXPECT_EQ(GetCursor(), original);
 }
 
-TEST(Win32Screen, ResolutionFollowsTheTestControl) {
+TEST(Win32Screen, IsAFixedScreenOfNinetySixPixelsPerInch) {
   HDC dc = GetDC(nullptr);
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
-  cssfilter_set_screen_dpi(144);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 144);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 144);
-  cssfilter_set_screen_dpi(96);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
   EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
 }
 

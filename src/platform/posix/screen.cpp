@@ -1,21 +1,17 @@
-// The screen device context: GetDC(NULL), GetDeviceCaps, ReleaseDC, and the
-// resolution the screen reports (platform/posix/screen.h).
+// The screen device context: GetDC(NULL), GetDeviceCaps and ReleaseDC.
 
-#include <atomic>
-
-#include "platform/posix/screen.h"
 #include "platform/posix/win32_subset.h"
 
 namespace {
 
-std::atomic<int> screenDpi{96};
-
 // The screen's device context is the address of this byte.
 unsigned char screenDc;
 
-// A fixed screen: 1920 x 1080 pixels, 32 bits per pixel.
+// A fixed screen: 1920 x 1080 pixels at 96 pixels per inch, 32 bits per
+// pixel.
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
+constexpr int kPixelsPerInch = 96;
 constexpr int kBitsPerPixel = 32;
 
 }  // namespace
@@ -32,13 +28,13 @@ HDC GetDC(HWND window) {
   return &screenDc;
 }
 
-// Both resolutions follow setScreenDpi; other indexes this
-// screen does not describe, and every index of another device, give 0.
+// Indexes this screen does not describe, and every index of another
+// device, give 0.
 int GetDeviceCaps(HDC dc, int index) {
   if (dc != &screenDc) return 0;
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return screenDpi.load(std::memory_order_relaxed);
+    case LOGPIXELSY: return kPixelsPerInch;
     case HORZRES: return kScreenWidth;
     case VERTRES: return kScreenHeight;
     case BITSPIXEL: return kBitsPerPixel;
@@ -49,9 +45,3 @@ int GetDeviceCaps(HDC dc, int index) {
 int ReleaseDC(HWND window, HDC dc) { return dc == &screenDc ? 1 : 0; }
 
 }  // extern "C"
-
-namespace cssfilter::platform {
-
-void setScreenDpi(int dpi) { screenDpi.store(dpi, std::memory_order_relaxed); }
-
-}  // namespace cssfilter::platform

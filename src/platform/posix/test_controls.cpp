@@ -5,11 +5,8 @@
 
 #include "platform/posix/global_memory.h"
 #include "platform/posix/pointer_checks.h"
-#include "platform/posix/screen.h"
 
 extern "C" {
-
-void cssfilter_set_screen_dpi(int dpi) { cssfilter::platform::setScreenDpi(dpi); }
 
 void cssfilter_fail_global_memory_after(int n) { cssfilter::platform::failGlobalMemoryAfter(n); }
 
