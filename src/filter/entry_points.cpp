@@ -21,7 +21,10 @@ namespace {
 template <class Context, class... Args>
 std::int16_t runConversion(ImportDiagnostics* diagnostics, void (*convert)(Context&),
                            Args... args) {
-  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  // The system's wait cursor is shared and lives as long as the process, so
+  // it is loaded once (loading it looks it up in the cursor theme each time).
+  static const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+  HCURSOR previous = SetCursor(wait);
   int status = 0;
   std::unique_ptr<Context> context;
   try {
