@@ -128,6 +128,11 @@ class Collector final : public ImportDiagnostics {
   void bodyStarted(std::string_view body, const cssfilter::TokenSourceMap &map) override {
     map_ = &map;
     bodySize_ = body.size();
+    if (!body.empty()) {
+      const std::size_t begin = std::min(map.textOffset(0), text_.size());
+      const std::size_t end = std::min(map.textOffset(body.size() - 1) + 1, text_.size());
+      if (end > begin) rules_.back().body = ansiToUtf8(std::string_view(text_).substr(begin, end - begin));
+    }
   }
   void declarationCut(std::string_view name, std::string_view value, std::size_t bodyBegin,
                       std::size_t bodyEnd, bool bytesRemoved) override {
@@ -595,15 +600,6 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
   return report;
 }
 
-const char *fateKey(Fate fate) {
-  switch (fate) {
-    case Fate::Stored: return "stored";
-    case Fate::Changed: return "changed";
-    case Fate::Dropped: return "dropped";
-  }
-  return "";
-}
-
 std::string percentOf(std::size_t part, std::size_t whole) {
   if (whole == 0) return "0%";
   char buf[16];
@@ -631,6 +627,31 @@ std::string droppedText(const DeclarationReport &d) {
 }
 
 }  // namespace
+
+const char *fateKey(Fate fate) {
+  switch (fate) {
+    case Fate::Stored: return "stored";
+    case Fate::Changed: return "changed";
+    case Fate::Dropped: return "dropped";
+  }
+  return "";
+}
+
+std::string fateText(const DeclarationReport &d, bool severalRecords) {
+  std::string out = fateKey(d.fate);
+  if (d.fate == Fate::Dropped) {
+    out += ": " + droppedText(d);
+  } else {
+    if (d.fate == Fate::Changed) {
+      std::string changes;
+      for (const std::string &c : d.changes) appendJoined(changes, ", ", c);
+      out += " (" + changes + ")";
+    }
+    out += ": " + storedText(d, severalRecords);
+  }
+  if (d.read != d.value && d.fate != Fate::Dropped && d.bytesRemoved) out += "; read as \"" + d.read + "\"";
+  return out;
+}
 
 const char *reasonKey(DropReason reason) {
   switch (reason) {
@@ -781,20 +802,7 @@ std::string declarationLines(const DeclarationReport &d, bool severalRecords) {
   std::string location = std::to_string(d.line) + ":" + std::to_string(d.column);
   location.resize(std::max<std::size_t>(location.size(), 7), ' ');
   std::string out = "  " + location + " " + d.property + ": " + d.value + "\n";
-  out += "          ";
-  out += fateKey(d.fate);
-  if (d.fate == Fate::Dropped) {
-    out += ": " + droppedText(d);
-  } else {
-    if (d.fate == Fate::Changed) {
-      std::string changes;
-      for (const std::string &c : d.changes) appendJoined(changes, ", ", c);
-      out += " (" + changes + ")";
-    }
-    out += ": " + storedText(d, severalRecords);
-  }
-  if (d.read != d.value && d.fate != Fate::Dropped && d.bytesRemoved) out += "; read as \"" + d.read + "\"";
-  out += "\n";
+  out += "          " + fateText(d, severalRecords) + "\n";
   for (const std::string &note : d.notes) out += "          " + note + "\n";
   return out;
 }

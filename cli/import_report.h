@@ -22,6 +22,7 @@ namespace cssfilter_cli {
 inline constexpr int kReportSchemaVersion = 1;
 
 enum class Fate { Stored, Changed, Dropped };
+const char *fateKey(Fate fate);  // "stored", "changed", "dropped": the JSON's words
 
 // Why a declaration set nothing.  The words in reasonKey are the JSON's.
 enum class DropReason {
@@ -99,6 +100,7 @@ struct RuleReport {
   PieceKind kind = PieceKind::Rule;
   std::size_t line = 0, column = 0, endLine = 0;
   std::string text;  // the prelude, or the start of the passed-over text
+  std::string body;  // a style rule's body as written, between its braces
   std::string noRecord;  // why the rule makes no record ("empty body", "no selector")
   std::vector<SelectorReport> selectors;
   std::vector<DeclarationReport> declarations;
@@ -133,6 +135,11 @@ struct ReportFilter {
 };
 std::string reportToTable(const ImportReport &report, const ReportFilter &filter);
 Json reportToJson(const ImportReport &report, const ReportFilter &filter);
+// What became of one declaration, as the table says it under the
+// declaration: "stored: fontSize 12pt", "changed (rounded): ...", "dropped:
+// value refused by the check: ...".  With `severalRecords` each stored entry
+// names its record (a rule whose selectors give more than one).
+std::string fateText(const DeclarationReport &d, bool severalRecords);
 // The closing summary alone, as the table ends with it.
 std::string summaryText(const ImportReport &report);
 

@@ -5,6 +5,7 @@
 //   cssfilter dump BLOCK.bin... [-o OUT | -d DIR] [--format table|json]
 //   cssfilter roundtrip STYLE.css... [-o OUT.css | -d DIR] [--dpi N] [--strict] [--raw-records]
 //   cssfilter report STYLE.css... [-o OUT | -d DIR] [--format table|json] [--only dropped]
+//   cssfilter preview STYLE.css... [-o PAGE.html | -d DIR]
 //   cssfilter info [-o OUT]
 //
 // "-" is standard input or output wherever a file is named.  Several inputs
@@ -36,6 +37,7 @@
 #include "host_io.h"
 #include "import_report.h"
 #include "output_file.h"
+#include "preview_page.h"
 #include "text_sink.h"
 #include "text_codec.h"
 
@@ -231,7 +233,7 @@ struct Options {
   Newline newline = Newline::CrLf;
 };
 
-enum class Command { Import, Export, Dump, Roundtrip, Report, Info };
+enum class Command { Import, Export, Dump, Roundtrip, Report, Preview, Info };
 
 // ---- one input ------------------------------------------------------------------
 
@@ -426,6 +428,11 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
                                           : reportToTable(report, filter));
       break;
     }
+    case Command::Preview: {
+      const ImportReport report = reportOf(name, std::move(input), o);
+      const std::vector<ExportedRecord> exported = exporting(name, [&] { return exportRecords(report); });
+      return produce(target, outcome, [&](TextSink &out) { writePreviewPage(report, exported, out); });
+    }
     case Command::Info:
       break;
   }
@@ -442,6 +449,7 @@ const char *commandWord(Command command) {
     case Command::Dump: return "dump";
     case Command::Roundtrip: return "roundtrip";
     case Command::Report: return "report";
+    case Command::Preview: return "preview";
     case Command::Info: return "info";
   }
   return "";
@@ -484,6 +492,7 @@ std::string outputNameFor(const std::string &input, Command command, const std::
   std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   const char *extension = command == Command::Export || command == Command::Roundtrip ? ".css"
+                          : command == Command::Preview                             ? ".html"
                           : format == "json"                                        ? ".json"
                                                                                     : ".txt";
   return base + extension;
@@ -736,7 +745,8 @@ struct CommandLine {
   std::string maxInputWord;
   std::string completionShell;
   bool manPage = false;
-  CLI::App *import = nullptr, *exp = nullptr, *dump = nullptr, *roundtrip = nullptr, *report = nullptr;
+  CLI::App *import = nullptr, *exp = nullptr, *dump = nullptr, *roundtrip = nullptr, *report = nullptr,
+           *preview = nullptr;
   std::map<const CLI::Option *, ValueKind> values;
 
   CLI::Option *valued(CLI::Option *option, ValueKind kind) {
@@ -828,6 +838,7 @@ struct CommandLine {
            : *dump ? Command::Dump
            : *roundtrip ? Command::Roundtrip
            : *report    ? Command::Report
+           : *preview   ? Command::Preview
                         : Command::Info;
   }
   // The command given, if any (also when its parse failed).
@@ -906,6 +917,17 @@ CommandLine::CommandLine() {
          {ValueKind::Word, {"dropped"}});
   inputEncoding(report);
 
+  preview = app.add_subcommand("preview", "Write an HTML page per style sheet that shows each style before and after the filter");
+  preview->footer("A self-contained page (it loads nothing and opens from disk): a summary with a chart of\n"
+                  "the reasons for dropped declarations; for every record with formatting a specimen\n"
+                  "rendered twice side by side, with the declarations the sheet gives its selector as a\n"
+                  "browser reads them and with those the export writes for the record, and the report's\n"
+                  "lines under them; a filter for the records with losses; an anchor per record\n"
+                  "(#record-N).  Several sheets need -d.");
+  inputs(preview, "STYLE", "CSS files (\"-\": standard input)", {"css"});
+  outputs(preview, "Write the page to FILE (default: standard output; one sheet)");
+  inputEncoding(preview);
+
   CLI::App *info = app.add_subcommand("info", "Say what the filter accepts and writes");
   valued(info->add_option("-o,--output", o.output, "Write the text to FILE (default: standard output)")
              ->type_name("FILE"),
@@ -955,7 +977,8 @@ ToolDocs CommandLine::docs() const {
                 "cssfilter roundtrip -d out -j 8 sheets/*.css",
                 "cssfilter import --input-encoding latin1 old.css",
                 "cssfilter report site.css --only dropped",
-                "cssfilter report site.css --format json -o site.report.json"};
+                "cssfilter report site.css --format json -o site.report.json",
+                "cssfilter preview site.css -o site.html"};
   m.seeAlso =
       ".BR iconv (1)\n"
       "(\\fBiconv \\-l\\fR lists the encoding names),\n"
@@ -1100,6 +1123,8 @@ std::optional<std::string> checkInputsAndOutputs(const Options &o, Command comma
     }
   }
   if (!o.block.empty() && o.inputs.size() > 1) return "--block takes one input";
+  if (command == Command::Preview && o.inputs.size() > 1 && o.directory.empty())
+    return "preview writes one page per sheet: give several sheets -d DIR";
   if (o.block == "-" && o.directory.empty() && (o.output.empty() || o.output == "-"))
     return "--block - and the command's output would both go to standard output; "
            "send one of them to a file (--block FILE or -o FILE)";

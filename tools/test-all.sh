@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test suite of cssfilter:
-#   1. native build and tests (library, CLI, end-to-end and unit tests);
+#   1. native build and tests (library, CLI, end-to-end and unit tests, the
+#      preview pages in headless Chromium, whose figures are printed after);
 #   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 #      end-to-end tests (concurrent conversions among them) under ThreadSanitizer;
 #   3. cssfilter.dll cross-built with mingw-w64 (without a warning), the
@@ -22,7 +23,7 @@ cd "$(dirname "$0")/.."
 # The build's packages (tools/setup.sh) and those of the other stages.
 bash tools/setup.sh googletest libbenchmark-dev clang libclang-rt-14-dev mingw-w64 wine wine64 \
   llvm unzip dpkg-dev file doxygen python3-dev python3-pybind11 python3-pytest python3-venv python3-setuptools \
-  zsh fish bash-completion man-db
+  zsh fish bash-completion man-db chromium fonts-dejavu-core
 
 fuzz_seconds="${CSSFILTER_FUZZ_SECONDS:-60}"
 
@@ -33,6 +34,10 @@ skipped() { python3 tools/skipped_tests.py "build/$1"; }
 echo "== native build and tests"
 cmake --workflow --preset linux
 skipped linux
+echo "== preview pages in headless Chromium: the share of specimens whose halves are identical"
+[ -f build/linux/tests/browser/preview-fidelity.txt ] ||
+  { echo "the browser test (browser.preview_pages) did not run: see its output above"; exit 1; }
+cat build/linux/tests/browser/preview-fidelity.txt
 
 echo "== sanitizer build and tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

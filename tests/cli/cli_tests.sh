@@ -385,6 +385,56 @@ case_report_errors() {
   stderr_starts "cssfilter: --only: "
 }
 
+# ---- preview -----------------------------------------------------------------------
+
+# One page per sheet: standard output, -o, standard input, -d (named .html);
+# several sheets need -d; what the page is made from is said when it fails.
+case_preview_outputs() {
+  cp "$EX/report.css" "$EX/letter.css" .
+  run 0 preview report.css
+  head -1 out | grep -q '^<!DOCTYPE html>$' || fail "the page does not start as HTML"
+  contains out '<title>report.css: what the filter makes of each style</title>'
+  cp out page.html
+  run 0 preview report.css -o written.html
+  stdout_empty
+  same written.html page.html
+  "$BIN" preview - <report.css >stdin.html 2>err || fail "preview from standard input failed: $(cat err)"
+  contains stdin.html '<h1 class="page-title">standard input</h1>'
+  run 0 preview report.css letter.css -d pages -j 2
+  same pages/report.html page.html
+  [ -s pages/letter.html ] || fail "no page for letter.css"
+  run 2 preview report.css letter.css
+  stderr_starts "cssfilter: preview writes one page per sheet: give several sheets -d DIR"
+  run 2 preview report.css letter.css -o both.html
+  [ ! -e both.html ] || fail "a page was written for two sheets"
+  run 1 preview missing.css
+  stderr_is "cssfilter: missing.css: cannot open: No such file or directory"
+  printf 'x\0y' >block.bin
+  run 1 preview block.bin
+  stderr_is "cssfilter: block.bin: is a binary file, not CSS text (dump shows what a host block holds)"
+}
+
+# Every sheet of the corpus gets a page with one article per record and a
+# specimen for each record with formatting.
+case_preview_corpus() {
+  local corpus sheet
+  corpus=$(corpus_dir) || exit 77
+  for sheet in "$corpus"/*.css; do
+    run 0 preview "$sheet" -o page.html
+    run 0 report "$sheet" --format json -o report.json
+    python3 - page.html report.json <<'PY' || fail "the page of $sheet does not show its records"
+import json, re, sys
+page = open(sys.argv[1], encoding='utf-8').read()
+records = json.load(open(sys.argv[2]))['records']
+assert page.count('<article ') == len(records), (page.count('<article '), len(records))
+assert page.count('class="frame source"') == sum(r['formatting'] for r in records)
+anchors = re.findall(r'<article [^>]*id="record-(\d+)"', page)
+assert sorted(map(int, anchors)) == [r['number'] for r in records]
+assert page.rstrip().endswith('</html>')
+PY
+  done
+}
+
 # ---- files: "-", -o on every command, what a target may be ------------------------
 
 # "-" is standard input and standard output; -o writes what the command
@@ -1075,8 +1125,8 @@ case_info() {
 
 case_help_and_version() {
   run 0 --help
-  for c in import export dump roundtrip report info; do contains out "$c"; done
-  for c in import export dump roundtrip report info; do
+  for c in import export dump roundtrip report preview info; do contains out "$c"; done
+  for c in import export dump roundtrip report preview info; do
     run 0 $c --help
     contains out "Usage:"
   done
