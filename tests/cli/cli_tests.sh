@@ -409,7 +409,7 @@ case_preview_outputs() {
   [ ! -e both.html ] || fail "a page was written for two sheets"
   run 1 preview missing.css
   stderr_is "cssfilter: missing.css: cannot open: No such file or directory"
-  printf 'x\0y' >block.bin
+  run 0 export "$EX/styles.json" --block block.bin
   run 1 preview block.bin
   stderr_is "cssfilter: block.bin: is a binary file, not CSS text (dump shows what a host block holds)"
 }
@@ -1235,7 +1235,7 @@ Run 'cssfilter $help--help' for usage."
 # one meant; the help named is the command's once there is a command.
 case_error_usage() {
   printf 'p { color: red }\n' >s.css
-  local commands="import, export, dump, roundtrip, report and info"
+  local commands="import, export, dump, roundtrip, report, preview and info"
   usage_error "" "a command is required: $commands"
   usage_error "" "unknown option --versoin (did you mean --version?)" --versoin
   usage_error "" 'unknown command "improt" (did you mean import?)' improt s.css
@@ -1273,7 +1273,7 @@ case_error_usage() {
   contains out "HostStyleBlock"
   # Help for a command is the command's own.
   local c
-  for c in import export dump roundtrip report info; do
+  for c in import export dump roundtrip report preview info; do
     run 0 $c --help
     contains out "Usage: cssfilter $c"
     lacks out "TEXT"
@@ -1295,7 +1295,7 @@ case_docs_name_every_option() {
   done
   usage_error "" "--print-completion: tcsh is not one of bash, zsh, fish" --print-completion tcsh
   local c option
-  for c in import export dump roundtrip report info; do
+  for c in import export dump roundtrip report preview info; do
     run 0 $c --help
     for option in $(sed -n 's/^  \(-[^ ]*\).*/\1/p' out | tr ',' ' '); do
       contains cssfilter.1 "$(sed 's/-/\\-/g' <<<"$option")"
