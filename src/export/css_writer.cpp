@@ -1,6 +1,7 @@
 #include "export/css_writer.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "css/properties.h"
@@ -42,21 +43,34 @@ void RuleWriter::begin(std::string_view selector) {
 }
 
 void RuleWriter::add(PropertyId property, std::string_view value) {
-  LineText line;
-  line.append(linePrefix(property));
+  const std::string_view prefix = linePrefix(property);
   if (property == prop::FontFamily) {
+    LineText line;
+    line.append(prefix);
     line.append('\'');
     appendEscapedFace(line, value);
     line.append('\'');
-  } else {
-    line.append(value);
+    line.append(';');
+    writeHead();
+    context_.appendText(line.data(), line.size());
+    return;
   }
-  line.append(';');
-  if (!headWritten_) {
-    context_.appendText(head_.data(), head_.size());
-    headWritten_ = true;
-  }
-  context_.appendText(line.data(), line.size());
+  // Any other line goes straight into the buffer, as one piece.
+  const std::size_t length = prefix.size() + value.size() + 1;
+  if (length > LineText::kCapacity) fail(ConversionFailed);
+  writeHead();
+  if (length > ExportContext::kBufferSize - context_.pending) context_.flushOutput();
+  char* out = context_.buffer.data() + context_.pending;
+  std::memcpy(out, prefix.data(), prefix.size());
+  if (!value.empty()) std::memcpy(out + prefix.size(), value.data(), value.size());
+  out[length - 1] = ';';
+  context_.pending += static_cast<std::uint32_t>(length);
+}
+
+void RuleWriter::writeHead() {
+  if (headWritten_) return;
+  context_.appendText(head_.data(), head_.size());
+  headWritten_ = true;
 }
 
 bool RuleWriter::end() {

@@ -62,6 +62,9 @@ class RuleWriter final : public DeclarationSink {
   bool end();
 
  private:
+  // Writes the rule's head before its first declaration.
+  void writeHead();
+
   ExportContext& context_;
   std::string head_;  // "selector {", reused from rule to rule
   bool headWritten_ = false;

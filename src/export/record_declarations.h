@@ -22,6 +22,8 @@ namespace cssfilter {
 template <std::size_t Capacity>
 class FixedText {
  public:
+  static constexpr std::size_t kCapacity = Capacity;
+
   void append(std::string_view piece) {
     if (piece.size() > Capacity - size_) fail(ConversionFailed);
     if (!piece.empty()) std::memcpy(bytes_ + size_, piece.data(), piece.size());
