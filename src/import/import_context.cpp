@@ -82,7 +82,7 @@ void ImportContext::decodeInput() {
     const int converted = wideToAnsi(CP_ACP, wide + 1, n, ansiText.data(), n);
     if (converted == 0) fail(BadInput);
     cssText = ansiText.data();
-  } else if (IsBadStringPtrA(static_cast<LPCSTR>(cssText), static_cast<UINT_PTR>(-1))) {
+  } else if (!platform::isReadableText(static_cast<const char*>(cssText))) {
     fail(BadInput);
   }
 

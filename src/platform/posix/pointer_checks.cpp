@@ -520,6 +520,8 @@ std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
   }
 }
 
+bool isReadableText(const char *text) { return IsBadStringPtrA(text, static_cast<UINT_PTR>(-1)) == FALSE; }
+
 }  // namespace cssfilter::platform
 
 extern "C" {
