@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -54,24 +55,54 @@ std::string counted(std::size_t n, const std::string &thing) {
 // ---- what belongs to each record ----------------------------------------------------
 
 // The rules whose selectors give each record (by record number, from 1), in
-// source order, and how many records each rule's selectors give.
+// source order, how many records each rule's selectors give, and the
+// declarations of each such rule as a browser cuts them (once per rule,
+// however many records it gives).
 struct RecordRules {
-  std::vector<std::vector<std::size_t>> rules;  // [record - 1]
-  std::vector<std::size_t> recordsOfRule;       // [rule]
+  std::vector<std::vector<std::size_t>> rules;           // [record - 1]
+  std::vector<std::size_t> recordsOfRule;                // [rule]
+  std::vector<std::vector<std::string>> declarations;   // [rule]
+  // [rule][declaration]: the declaration's stored entries by record (a
+  // group of N selectors gives each declaration N entries, which N
+  // records look up).
+  std::vector<std::vector<std::vector<const StoredEntry *>>> storedByRecord;
+
+  std::span<const StoredEntry *const> storedIn(std::size_t rule, std::size_t declaration, std::size_t record) const {
+    const std::vector<const StoredEntry *> &entries = storedByRecord[rule][declaration];
+    auto [begin, end] = std::equal_range(entries.begin(), entries.end(), record, Before{});
+    return {begin, end};
+  }
+
+ private:
+  struct Before {
+    bool operator()(const StoredEntry *e, std::size_t r) const { return e->record < r; }
+    bool operator()(std::size_t r, const StoredEntry *e) const { return r < e->record; }
+  };
 };
 
 RecordRules recordRules(const ImportReport &report) {
   RecordRules out;
   out.rules.resize(report.records.size());
   out.recordsOfRule.resize(report.rules.size());
+  out.declarations.resize(report.rules.size());
+  out.storedByRecord.resize(report.rules.size());
   for (std::size_t i = 0; i < report.rules.size(); ++i) {
     std::vector<std::size_t> records;
     for (const SelectorReport &s : report.rules[i].selectors)
-      if (s.record && *s.record >= 1 && *s.record <= report.records.size() &&
-          std::find(records.begin(), records.end(), *s.record) == records.end())
-        records.push_back(*s.record);
+      if (s.record && *s.record >= 1 && *s.record <= report.records.size()) records.push_back(*s.record);
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
     for (std::size_t r : records) out.rules[r - 1].push_back(i);
     out.recordsOfRule[i] = records.size();
+    if (records.empty()) continue;
+    out.declarations[i] = bodyDeclarations(report.rules[i].body);
+    for (const DeclarationReport &d : report.rules[i].declarations) {
+      std::vector<const StoredEntry *> entries;
+      for (const StoredEntry &e : d.stored) entries.push_back(&e);
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const StoredEntry *a, const StoredEntry *b) { return a->record < b->record; });
+      out.storedByRecord[i].push_back(std::move(entries));
+    }
   }
   return out;
 }
@@ -83,16 +114,13 @@ std::string propertyOf(const std::string &declaration) {
   return lowered(trimmed(std::string_view(declaration).substr(0, declaration.find(':'))));
 }
 
-bool storesIn(const DeclarationReport &d, std::size_t record) {
-  return std::any_of(d.stored.begin(), d.stored.end(), [&](const StoredEntry &e) { return e.record == record; });
-}
-
-// Whether the declaration loses something in `record`: it is dropped (other
-// than for a later declaration of the same property, as a browser drops it
-// too), stores nothing in this record, or a part of it was refused.
-bool losesIn(const DeclarationReport &d, std::size_t record) {
+// Whether declaration k of rule i loses something in `record`: it is dropped
+// (other than for a later declaration of the same property, as a browser
+// drops it too), stores nothing in this record, or a part of it was refused.
+bool losesIn(const ImportReport &report, const RecordRules &index, std::size_t i, std::size_t k, std::size_t record) {
+  const DeclarationReport &d = report.rules[i].declarations[k];
   if (d.fate == Fate::Dropped) return d.reason != DropReason::Overridden;
-  return !storesIn(d, record) || !d.notes.empty();
+  return index.storedIn(i, k, record).empty() || !d.notes.empty();
 }
 
 // What the sheet gives the root element (":root", "html"): the custom
@@ -241,20 +269,56 @@ std::string summarySection(const ImportReport &report) {
   return out;
 }
 
+// A rule's prelude as each of its records shows it: every record of a
+// selector group repeats the line, so a long group is cut.
+std::string preludeShown(const RuleReport &rule) {
+  constexpr std::size_t kLongest = 160;
+  if (rule.text.size() <= kLongest) return rule.text;
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(rule.text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return rule.text.substr(0, cut) + "\u2026 (" + counted(rule.selectors.size(), "selector") + ")";
+}
+
+// What became of declaration k of rule i in one record: the report's line,
+// with the stored entries of this record alone when the rule gives several.
+std::string fateIn(const ImportReport &report, const RecordRules &index, std::size_t i, std::size_t k,
+                   std::size_t record) {
+  const DeclarationReport &d = report.rules[i].declarations[k];
+  if (d.fate == Fate::Dropped || index.recordsOfRule[i] <= 1) return fateText(d, false);
+  const std::span<const StoredEntry *const> entries = index.storedIn(i, k, record);
+  if (entries.empty()) {
+    std::size_t others = 0;
+    const std::vector<const StoredEntry *> &all = index.storedByRecord[i][k];
+    for (std::size_t e = 0; e < all.size(); ++e) others += e == 0 || all[e]->record != all[e - 1]->record;
+    return "stores nothing in this record (" + std::string(fateKey(d.fate)) + " in " + counted(others, "other record") + ")";
+  }
+  // The declaration as this record sees it: all but the other records' entries.
+  DeclarationReport mine;
+  mine.property = d.property;
+  mine.value = d.value;
+  mine.read = d.read;
+  mine.bytesRemoved = d.bytesRemoved;
+  mine.fate = d.fate;
+  mine.changes = d.changes;
+  for (const StoredEntry *e : entries) mine.stored.push_back(*e);
+  return fateText(mine, false);
+}
+
 // The report's lines for one record: each of its rules, and under it each
 // declaration with what became of it.
 std::string reportLines(const ImportReport &report, const RecordRules &index, std::size_t record) {
   std::string out = "<ul class=\"lines\">\n";
   for (std::size_t i : index.rules[record - 1]) {
     const RuleReport &rule = report.rules[i];
-    out += "<li class=\"rule-line\">Rule at line " + std::to_string(rule.line) + ": <code>" + escaped(rule.text) +
-           "</code></li>\n";
-    for (const DeclarationReport &d : rule.declarations) {
+    out += "<li class=\"rule-line\">Rule at line " + std::to_string(rule.line) + ": <code>" +
+           escaped(preludeShown(rule)) + "</code></li>\n";
+    for (std::size_t k = 0; k < rule.declarations.size(); ++k) {
+      const DeclarationReport &d = rule.declarations[k];
       std::string classes = std::string("declaration ") + fateKey(d.fate);
-      if (losesIn(d, record)) classes += " loss";
+      if (losesIn(report, index, i, k, record)) classes += " loss";
       out += "<li class=\"" + classes + "\"><code>" + std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
-             escaped(sourceText(d)) + "</code><br><span class=\"fate\">" +
-             escaped(fateText(d, index.recordsOfRule[i] > 1)) + "</span>";
+             escaped(sourceText(d)) + "</code><br><span class=\"fate\">" + escaped(fateIn(report, index, i, k, record)) +
+             "</span>";
       for (const std::string &note : d.notes) out += "<br>" + escaped(note);
       out += "</li>\n";
     }
@@ -286,24 +350,15 @@ std::string frame(const char *side, bool character, const std::string &style) {
 
 struct RecordView {
   const RecordReport *record = nullptr;
-  std::vector<std::string> source;    // the declarations set on the left half
-  std::vector<std::string> leftOut;   // declarations that would load a file
-  std::size_t losses = 0;
+  std::size_t losses = 0;  // declarations that lose something in it
 };
 
 RecordView viewOf(const ImportReport &report, const RecordRules &index, const RecordReport &record) {
   RecordView view;
   view.record = &record;
-  for (std::size_t i : index.rules[record.number - 1]) {
-    for (const std::string &d : bodyDeclarations(report.rules[i].body)) {
-      if (loadsNothing(d))
-        view.source.push_back(d);
-      else
-        view.leftOut.push_back(d);
-    }
-    for (const DeclarationReport &d : report.rules[i].declarations)
-      if (losesIn(d, record.number)) ++view.losses;
-  }
+  for (std::size_t i : index.rules[record.number - 1])
+    for (std::size_t k = 0; k < report.rules[i].declarations.size(); ++k)
+      if (losesIn(report, index, i, k, record.number)) ++view.losses;
   return view;
 }
 
@@ -325,19 +380,22 @@ std::string specimen(const ImportReport &report, const RecordRules &index, const
   out += recordFacts(view);
   out += "<div class=\"pair\">\n";
   out += "<figure class=\"half\"><figcaption class=\"half-title\">The sheet's declarations, as a browser reads them</figcaption>\n";
-  std::string style, listed;
-  for (const std::string &d : view.source) {
-    appendJoined(style, " ", d + ";");
-    appendJoined(listed, "\n", d + ";");
-  }
+  // The sheet's declarations of the selector, but those that would load a file.
+  std::string style, listed, leftOut;
+  for (std::size_t i : index.rules[r.number - 1])
+    for (const std::string &d : index.declarations[i]) {
+      if (!loadsNothing(d)) {
+        appendJoined(leftOut, "; ", d);
+        continue;
+      }
+      appendJoined(style, " ", d + ";");
+      appendJoined(listed, "\n", d + ";");
+    }
   out += frame("source", character, style);
   out += "<div><pre class=\"css\">" + escaped(listed.empty() ? "(none)" : listed) + "</pre>";
-  if (!view.leftOut.empty()) {
-    std::string left;
-    for (const std::string &d : view.leftOut) appendJoined(left, "; ", d);
-    out += "<p class=\"left-out\">Not set on the specimen, as it would load a file: <code>" + escaped(left) +
+  if (!leftOut.empty())
+    out += "<p class=\"left-out\">Not set on the specimen, as it would load a file: <code>" + escaped(leftOut) +
            "</code></p>";
-  }
   out += "</div></figure>\n";
   out += "<figure class=\"half\"><figcaption class=\"half-title\">What the export writes for the record</figcaption>\n";
   out += frame("result", character, exported.declarations);

@@ -180,6 +180,30 @@ TEST_F(PreviewPage, OneBarPerDropReason) {
   }
 }
 
+// Each record of a selector group shows what the group's declarations did
+// in it alone, and a long group's prelude is cut: a record's article does
+// not grow with the size of its group.
+TEST_F(PreviewPage, ARecordOfAGroupShowsItsOwnPart) {
+  const std::string h2 = articleOf(page, recordNamed(report, "h2").number);
+  EXPECT_NE(h2.find("<span class=\"fate\">stored: align center</span>"), std::string::npos);
+  EXPECT_EQ(h2.find("record " + std::to_string(recordNamed(report, "h1").number) + " "), std::string::npos);
+
+  std::string sheet;
+  for (int i = 0; i < 400; ++i) sheet += (i ? ", .member-" : ".member-") + std::to_string(i);
+  sheet += " { text-align: right; cursor: pointer }\n.member-7 { text-align: center }\n";
+  const ImportReport group = reportImport("group.css", importText(Bytes(sheet.begin(), sheet.end())));
+  Bytes bytes;
+  TextSink sink(bytes);
+  writePreviewPage(group, exportRecords(group), sink);
+  const std::string groupPage(bytes.begin(), bytes.end());
+  const std::string seventh = articleOf(groupPage, recordNamed(group, ".member-7").number);
+  EXPECT_NE(seventh.find("(400 selectors)</code>"), std::string::npos);
+  EXPECT_LT(seventh.size(), 6000u);
+  EXPECT_NE(seventh.find("stores nothing in this record (stored in 399 other records)"), std::string::npos)
+      << "its own rule's text-align wins in .member-7";
+  EXPECT_LT(articleOf(groupPage, recordNamed(group, ".member-300").number).size(), 6000u);
+}
+
 TEST(PreviewBodyDeclarations, CutAsABrowserCutsThem) {
   const std::pair<const char *, std::vector<std::string>> cases[] = {
       {"color: red; margin: 0", {"color: red", "margin: 0"}},
