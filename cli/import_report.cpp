@@ -120,7 +120,7 @@ class Collector final : public ImportDiagnostics {
     rules_.push_back(std::move(rule));
     states_.emplace_back();
   }
-  void selectorNamed(std::string_view name) override {
+  void selectorNamed(std::string_view name, std::size_t, std::size_t) override {
     SelectorReport s;
     s.name = ansiToUtf8(name);
     rules_.back().selectors.push_back(std::move(s));

@@ -50,8 +50,11 @@ void ImportSheet::beginPrelude(std::string_view prelude) {
   if (diagnostics != nullptr && hasPrelude_) {
     diagnostics->ruleStarted(prelude, sourceMap_.textOffset(0));
   }
-  forEachSelectorName(prelude, scratch_, [&](std::string_view name) {
-    if (diagnostics != nullptr) diagnostics->selectorNamed(name);
+  forEachSelectorName(prelude, scratch_, [&](std::string_view name, std::size_t begin, std::size_t end) {
+    if (diagnostics != nullptr) {
+      diagnostics->selectorNamed(name, sourceMap_.textOffset(begin),
+                                 end > begin ? sourceMap_.textOffset(end - 1) + 1 : sourceMap_.textOffset(begin));
+    }
     pendingNames_.append(name);
     pendingEnds_.push_back(narrowed(pendingNames_.size()));
   });

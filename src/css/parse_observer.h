@@ -82,9 +82,10 @@ class ParseObserver {
   virtual void atRuleBlockEntered(std::size_t begin, std::size_t open) {}
   virtual void atRuleBlockLeft(std::size_t end) {}
   // A style rule's prelude, starting at text offset `offset`; then the name
-  // of each of its selectors, in order.
+  // of each of its selectors, in order, with the text [begin, end) of its
+  // piece of the prelude (blanks and all; comments in it count too).
   virtual void ruleStarted(std::string_view prelude, std::size_t offset) {}
-  virtual void selectorNamed(std::string_view name) {}
+  virtual void selectorNamed(std::string_view name, std::size_t begin, std::size_t end) {}
   // The rule's body; `map` places its bytes in the text until ruleEnded.
   virtual void bodyStarted(std::string_view body, const TokenSourceMap& map) {}
   // A declaration as cut from the body: name and value as the cutting kept

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "values/ascii.h"
 #include "values/font_family.h"
@@ -32,9 +33,17 @@ bool tidySelector(std::string_view piece, std::string& out);
 // tidied, then its CSS escapes decoded ("\2f " or "\/" is "/"), so that a
 // record is named with the characters the escapes stand for.  A piece that
 // decodes to nothing names nothing.  Control characters are ignored.  The
-// view is valid until the next call.
+// view is valid until the next call.  onName may take the piece's place in
+// the prelude as well: onName(name, begin, end).
 template <class OnName>
 void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnName&& onName) {
+  auto named = [&](std::string_view name, std::size_t begin, std::size_t end) {
+    if constexpr (std::is_invocable_v<OnName&, std::string_view, std::size_t, std::size_t>) {
+      onName(name, begin, end);
+    } else {
+      onName(name);
+    }
+  };
   std::size_t begin = 0;
   while (begin <= prelude.size()) {
     std::size_t comma = findUnescaped(prelude, ',', begin);
@@ -52,10 +61,10 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
     // Empty pieces (",," or a trailing ",") add nothing.
     if (!piece.empty() && tidySelector(piece, scratch.tidied)) {
       if (scratch.tidied.find('\\') == std::string::npos) {
-        onName(std::string_view(scratch.tidied));
+        named(std::string_view(scratch.tidied), begin, comma);
       } else {
         scratch.decoded = decodeEscapes(scratch.tidied);
-        if (!scratch.decoded.empty()) onName(std::string_view(scratch.decoded));
+        if (!scratch.decoded.empty()) named(std::string_view(scratch.decoded), begin, comma);
       }
     }
     begin = comma + 1;

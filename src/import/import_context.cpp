@@ -33,6 +33,26 @@ int countUnits(const unsigned char* bytes) {
   return INT_MAX;
 }
 
+// Tells `diagnostics` of each character of the UTF-16 text `wide` (`units`
+// code units) whose byte in `ansi` reads back as another character: the
+// code page's default character stands in its place.  Each character has one
+// byte, a surrogate pair too (no ANSI code page holds a character past
+// U+FFFF); ASCII always reads back.
+void tellReplaced(const WCHAR* wide, std::size_t units, const char* ansi, std::size_t bytes,
+                  ImportDiagnostics& diagnostics) {
+  for (std::size_t i = 0, at = 0; i < units && at < bytes; ++at) {
+    const WCHAR unit = wide[i];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units && wide[i + 1] >= 0xDC00 &&
+                      wide[i + 1] <= 0xDFFF;
+    i += pair ? 2 : 1;
+    if (unit < 0x80) continue;
+    WCHAR back = 0;
+    if (!pair && MultiByteToWideChar(CP_ACP, 0, ansi + at, 1, &back, 1) == 1 && back == unit) continue;
+    diagnostics.characterReplaced(
+        at, pair ? 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (wide[i - 1] - 0xDC00) : unit);
+  }
+}
+
 }  // namespace
 
 ImportContext::ImportContext(void* reserved1, void* reserved2, const void* cssText, void* result,
@@ -81,6 +101,10 @@ void ImportContext::decodeInput() {
     ansiText.assign(static_cast<std::size_t>(n), '\0');
     const int converted = wideToAnsi(CP_ACP, wide + 1, n, ansiText.data(), n);
     if (converted == 0) fail(BadInput);
+    if (records.diagnostics != nullptr) {
+      tellReplaced(wide + 1, static_cast<std::size_t>(n) - 1, ansiText.data(), static_cast<std::size_t>(converted) - 1,
+                   *records.diagnostics);
+    }
     cssText = ansiText.data();
   } else if (!platform::isReadableText(static_cast<const char*>(cssText))) {
     fail(BadInput);

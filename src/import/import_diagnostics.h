@@ -1,8 +1,10 @@
 // What the import decides about each piece of a style sheet and each record,
 // told to an observer as it happens.
 //
-// The parse tells its part first (css/parse_observer.h); then, selector by
-// selector in the order of the records, the observer sees
+// Before the parse, the decoding of UTF-16 text tells characterReplaced for
+// each character the ANSI code page lacks.  The parse tells its part next
+// (css/parse_observer.h); then, selector by selector in the order of the
+// records, the observer sees
 //
 //   recordRefused
 // or
@@ -12,6 +14,7 @@
 // globally; QM_Import runs without one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -36,6 +39,12 @@ struct RecordField {
 
 class ImportDiagnostics : public ParseObserver {
  public:
+  // The UTF-16 text held `character`, which the ANSI code page lacks: the
+  // byte at `offset` of the 8-bit text (the offsets the parse gives) holds
+  // the code page's default character in its place (one byte, for a
+  // character of two code units too).  So names and values
+  // that differ in such characters alone become the same text.
+  virtual void characterReplaced(std::size_t offset, char32_t character) {}
   // Selector `selector` makes record `record` (from 0, in block order), or
   // none.
   enum class NoRecord { Duplicate, UnusableName };
