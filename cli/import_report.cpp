@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "block_format.h"
 #include "css/properties.h"
@@ -120,10 +121,18 @@ class Collector final : public ImportDiagnostics {
     rules_.push_back(std::move(rule));
     states_.emplace_back();
   }
-  void selectorNamed(std::string_view name, std::size_t, std::size_t) override {
+  void selectorNamed(std::string_view name, std::size_t begin, std::size_t end) override {
     SelectorReport s;
     s.name = ansiToUtf8(name);
+    end = std::min(end, text_.size());
+    while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text_[end - 1]))) --end;
+    std::tie(s.line, s.column) = lineColumn(begin);
+    if (holdsReplaced(begin, end)) s.written = shrunk(writtenText(begin, end, s.replaced));
     rules_.back().selectors.push_back(std::move(s));
+  }
+  void characterReplaced(std::size_t offset, char32_t character) override {
+    replaced_.emplace_back(offset, character);
   }
   void bodyStarted(std::string_view body, const cssfilter::TokenSourceMap &map) override {
     map_ = &map;
@@ -150,6 +159,12 @@ class Collector final : public ImportDiagnostics {
     d.value = ansiToUtf8(shrunk(written));
     d.read = ansiToUtf8(value);
     d.bytesRemoved = bytesRemoved;
+    if (holdsReplaced(begin, end)) {
+      // As written, with the characters the code page lacks.
+      writtenText(begin, end, d.replaced);
+      std::vector<std::string> same;
+      if (colon != std::string_view::npos) d.value = shrunk(writtenText(begin + colon + 1, end, same));
+    }
     rules_.back().declarations.push_back(std::move(d));
     states_.back().emplace_back();
   }
@@ -277,6 +292,31 @@ class Collector final : public ImportDiagnostics {
   };
 
   DeclState &current() { return states_.back().back(); }
+  // Whether text [begin, end) holds a character the code page lacks.
+  bool holdsReplaced(std::size_t begin, std::size_t end) const {
+    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::size_t, char32_t>(begin, 0));
+    return at != replaced_.end() && at->first < end;
+  }
+  // Text [begin, end) as the sheet writes it, in UTF-8: the characters the
+  // code page lacks (added to `lacked`) in place of its default character.
+  std::string writtenText(std::size_t begin, std::size_t end, std::vector<std::string> &lacked) const {
+    std::string out;
+    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::size_t, char32_t>(begin, 0));
+    for (std::size_t i = begin; i < end && i < text_.size();) {
+      if (at != replaced_.end() && at->first == i) {
+        const std::string character = utf8Of(at->second);
+        out += character;
+        if (std::find(lacked.begin(), lacked.end(), character) == lacked.end()) lacked.push_back(character);
+        ++i;
+        ++at;
+        continue;
+      }
+      out += ansiToUtf8(std::string_view(text_).substr(i, 1));
+      ++i;
+    }
+    return out;
+  }
+  void markCollapses();
   std::pair<std::size_t, std::size_t> lineColumn(std::size_t offset) const {
     auto at = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     const std::size_t line = static_cast<std::size_t>(at - lineStarts_.begin());
@@ -307,6 +347,7 @@ class Collector final : public ImportDiagnostics {
   std::string fieldValue(const DecodedRecord &record, const Note &note) const;
 
   std::string text_;
+  std::vector<std::pair<std::size_t, char32_t>> replaced_;  // offset, character; in text order
   std::vector<std::size_t> lineStarts_{0};
   const cssfilter::TokenSourceMap *map_ = nullptr;
   std::size_t bodySize_ = 0;
@@ -582,6 +623,36 @@ ReportSummary summarize(const ImportReport &report) {
   return s;
 }
 
+// Each selector whose record another selector made that is written
+// otherwise: the code page made the two the same name.
+void Collector::markCollapses() {
+  std::map<std::size_t, const SelectorReport *> first;  // by record
+  for (RuleReport &rule : rules_)
+    for (SelectorReport &s : rule.selectors) {
+      if (!s.record) continue;
+      auto [at, added] = first.emplace(*s.record, &s);
+      if (added) continue;
+      const SelectorReport &maker = *at->second;
+      const std::string &mine = s.written.empty() ? s.name : s.written;
+      const std::string &theirs = maker.written.empty() ? maker.name : maker.written;
+      if (mine == theirs) continue;
+      s.collapsesWith = theirs;
+      s.collapsesLine = maker.line;
+      s.collapsesColumn = maker.column;
+    }
+}
+
+// A declaration that stored characters the code page lacks is changed: the
+// field holds the default character for them.
+void markReplaced(DeclarationReport &d) {
+  if (d.replaced.empty() || d.fate == Fate::Dropped) return;
+  d.changes.push_back("characters-replaced");
+  d.fate = Fate::Changed;
+  std::string characters;
+  for (const std::string &c : d.replaced) appendJoined(characters, ", ", c);
+  d.notes.push_back(std::string(kFilterCodePage) + " has no " + characters + ": its default character stood in their place");
+}
+
 ImportReport Collector::build(const std::string &file, Bytes block) {
   ImportReport report;
   report.file = file;
@@ -591,9 +662,12 @@ ImportReport Collector::build(const std::string &file, Bytes block) {
     RuleReport &rule = rules_[i];
     if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
       rule.noRecord = "no selector";
-    for (std::size_t k = 0; k < rule.declarations.size(); ++k)
+    for (std::size_t k = 0; k < rule.declarations.size(); ++k) {
       resolve(rule.declarations[k], states_[i][k], records, rule.noRecord);
+      markReplaced(rule.declarations[k]);
+    }
   }
+  markCollapses();
   report.rules = std::move(rules_);
   report.block = std::move(block);
   report.summary = summarize(report);
@@ -620,13 +694,13 @@ std::string storedText(const DeclarationReport &d, bool severalRecords) {
   return text;
 }
 
+}  // namespace
+
 std::string droppedText(const DeclarationReport &d) {
   std::string text = reasonWords(d.reason);
   if (!d.detail.empty()) text += ": " + d.detail;
   return text;
 }
-
-}  // namespace
 
 const char *fateKey(Fate fate) {
   switch (fate) {
@@ -783,11 +857,20 @@ const char *passedOverWords(PieceKind kind) {
 }
 
 std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const ImportReport &report) {
-  std::string out = "  " + (s.name.empty() ? std::string("(empty name)") : s.name) + " -> ";
+  std::string out = "  " + (s.name.empty() ? std::string("(empty name)") : s.name);
+  if (!s.written.empty()) {
+    std::string lacked;
+    for (const std::string &c : s.replaced) appendJoined(lacked, ", ", c);
+    out += " (written " + s.written + "; " + kFilterCodePage + " has no " + lacked + ")";
+  }
+  out += " -> ";
   if (s.record) {
     const RecordReport &r = report.records[*s.record - 1];
     out += "record " + std::to_string(*s.record) + " (" + r.kind + (r.formatting ? "" : ", no formatting") + ")";
     if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
+    if (!s.collapsesWith.empty())
+      out += "; the same record as " + s.collapsesWith + " (" + std::to_string(s.collapsesLine) + ":" +
+             std::to_string(s.collapsesColumn) + ")";
   } else if (s.status == "duplicate") {
     out += "no record: duplicate of an earlier selector's record name";
   } else if (s.status == "unusable-name") {
@@ -844,6 +927,12 @@ Json selectorToJson(const SelectorReport &s) {
   j["record"] = s.record ? Json(*s.record) : Json(nullptr);
   j["status"] = nullOr(s.status);
   if (s.status == "earlier") j["earlierLine"] = s.earlierLine;
+  if (!s.written.empty()) {
+    j["written"] = s.written;
+    j["replaced"] = s.replaced;
+  }
+  if (!s.collapsesWith.empty())
+    j["collapsesWith"] = {{"name", s.collapsesWith}, {"line", s.collapsesLine}, {"column", s.collapsesColumn}};
   return j;
 }
 

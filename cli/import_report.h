@@ -38,6 +38,10 @@ enum class DropReason {
 };
 const char *reasonKey(DropReason reason);
 const char *reasonWords(DropReason reason);
+struct DeclarationReport;
+// Why a dropped declaration set nothing, as the report says it: the
+// reason's words and its detail.
+std::string droppedText(const DeclarationReport &d);
 
 // A field of a record and where its value came from.
 struct FieldSource {
@@ -81,6 +85,7 @@ struct DeclarationReport {
   std::vector<std::string> changes;   // for Changed
   std::vector<StoredEntry> stored;
   std::vector<std::string> notes;     // parts refused of a declaration that stored something
+  std::vector<std::string> replaced;  // characters of it the code page lacks
 };
 
 struct SelectorReport {
@@ -91,6 +96,16 @@ struct SelectorReport {
   // gives the same record name), "unusable-name".
   std::string status;
   std::size_t earlierLine = 0;  // "earlier": the line of the rule that made it
+  std::size_t line = 0, column = 0;  // where its piece of the prelude starts
+  // When the sheet writes characters the code page lacks in it: the name as
+  // written (the record's name holds the default character for them), and
+  // those characters.
+  std::string written;
+  std::vector<std::string> replaced;
+  // A selector written otherwise than the one that made its record, which
+  // the code page made the same name: that selector as written, and where.
+  std::string collapsesWith;
+  std::size_t collapsesLine = 0, collapsesColumn = 0;
 };
 
 enum class PieceKind { Rule, AtRule, AtStatement, StrayText, UnfinishedPrelude, BodyWithoutSelector };

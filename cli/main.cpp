@@ -14,7 +14,10 @@
 //
 // Exit status: 0 success, 1 a file or the filter failed, 2 a usage error.
 // Messages go to standard error, prefixed "cssfilter: ".
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <condition_variable>
 #include <cctype>
@@ -36,6 +39,7 @@
 #include "command_docs.h"
 #include "host_io.h"
 #include "import_report.h"
+#include "loss_warnings.h"
 #include "output_file.h"
 #include "preview_page.h"
 #include "text_sink.h"
@@ -214,6 +218,10 @@ auto about(const std::string &name, F &&step) {
 
 enum class Newline { CrLf, Lf };
 
+// The exit statuses of their own (1 is a failure; kExitStatuses says all).
+constexpr int kUsageError = 2;
+constexpr int kWarned = 3;  // --fail-on-warning
+
 struct Options {
   std::vector<std::string> inputs;
   std::string output;     // -o: what the command prints ("-" or empty: standard output)
@@ -224,8 +232,9 @@ struct Options {
   unsigned jobs = 0;  // 0: one per core
   std::uint64_t maxInput = kDefaultMaxInput;  // --max-input, in bytes
   bool rawRecords = false;
-  bool quiet = false;          // -q: nothing but errors on standard error
-  bool failOnWarning = false;  // --strict
+  bool quiet = false;          // -q: no warnings, no progress
+  bool verbose = false;        // -v: a warning for each dropped declaration
+  bool failOnWarning = false;  // --fail-on-warning (--strict): status 3 after a warning
   bool summary = false;      // import, roundtrip: the report's summary on standard error
   std::string only;          // report: "dropped"
   InputEncoding inputEncoding;           // automatic unless named
@@ -241,6 +250,8 @@ enum class Command { Import, Export, Dump, Roundtrip, Report, Preview, Info };
 // file of their own), notes to show on standard error, and an error.
 struct Outcome {
   Bytes output;
+  std::vector<std::string> warnings;  // what was lost ("FILE:LINE:COLUMN: warning: ...")
+  bool warned = false;                // a warning (not only -v details) was given
   std::vector<std::string> notes;
   std::string summary;  // --summary: shown on standard error as it is
   std::optional<std::string> error;
@@ -362,12 +373,23 @@ ImportReport reportOf(const std::string &name, Bytes &&input, const Options &o) 
   return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
 }
 
-// With --summary the import runs with its diagnostics and the summary goes
-// with the outcome; the block is the same either way.
-Bytes importBlock(const std::string &name, Bytes &&input, const Options &o, Outcome &outcome) {
-  if (o.summary) {
+// Whether the warnings are looked for: to be shown, or to decide the exit
+// status.
+bool warningsWanted(const Options &o) { return !o.quiet || o.failOnWarning; }
+
+void keepWarnings(Warnings w, Outcome &outcome) {
+  outcome.warnings = std::move(w.lines);
+  outcome.warned = w.given;
+}
+
+// With --summary, and for the warnings, the import runs with its
+// diagnostics and the summary and warnings go with the outcome; the block
+// is the same either way.  `exported`: the records go on to the export.
+Bytes importBlock(const std::string &name, Bytes &&input, const Options &o, Outcome &outcome, bool exported) {
+  if (o.summary || warningsWanted(o)) {
     ImportReport report = reportOf(name, std::move(input), o);
-    outcome.summary = summaryText(report);
+    if (o.summary) outcome.summary = summaryText(report);
+    if (warningsWanted(o)) keepWarnings(importWarnings(report, {o.verbose, o.summary, exported}), outcome);
     return std::move(report.block);
   }
   Bytes text = styleText(name, std::move(input), o);
@@ -381,7 +403,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   Bytes result;
   switch (command) {
     case Command::Import: {
-      Bytes block = importBlock(name, std::move(input), o, outcome);
+      Bytes block = importBlock(name, std::move(input), o, outcome, false);
       const BlockWalk walk = about(name, [&] { return BlockWalk(block, BlockKind::Style); });
       const TableLayout layout = about(name, [&] { return walk.check(); });
       if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
@@ -401,6 +423,8 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
         block = std::move(input);
       }
       if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
+      if (warningsWanted(o))
+        keepWarnings(about(name, [&] { return exportWarnings(name, BlockWalk(block, BlockKind::Document)); }), outcome);
       return exportBlock(name, std::move(block), o, target, outcome);
     }
     case Command::Dump: {
@@ -410,7 +434,7 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Roundtrip: {
-      Bytes imported = importBlock(name, std::move(input), o, outcome);
+      Bytes imported = importBlock(name, std::move(input), o, outcome, true);
       Bytes document = about(name, [&] {
         std::vector<Bytes> records;
         BlockWalk(imported, BlockKind::Style).forEach([&](const DecodedRecord &r) {
@@ -536,11 +560,47 @@ std::optional<std::string> outputOverInput(const std::vector<OutputTarget> &outp
   return std::nullopt;
 }
 
+// How many of a batch's files are done, on one line of standard error that
+// is written over as they finish: on a terminal only, and only once the
+// batch has taken more than a second.  Whatever else goes to standard error
+// (or to the terminal through standard output) is written after clear().
+class Progress {
+ public:
+  Progress(std::size_t total, bool wanted)
+      : total_(total), on_(wanted && total > 1 && isatty(STDERR_FILENO) == 1),
+        start_(std::chrono::steady_clock::now()) {}
+  ~Progress() { clear(); }
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
+
+  // `done` files are done (and shown, once a second has passed).
+  void show(std::size_t done) {
+    done_ = done;
+    if (!on_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    std::cerr << "\rcssfilter: " << done << " of " << total_ << " files done\033[K" << std::flush;
+    shown_ = true;
+  }
+  // Shows the count again if a second has passed meanwhile (while a file
+  // takes long).
+  void tick() { show(done_); }
+  void clear() {
+    if (!shown_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::size_t total_, done_ = 0;
+  bool on_, shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
 // What one finished input shows on standard error, in the order of the inputs.
 void showMessages(const Outcome &r, const Options &o) {
-  std::cerr << r.summary;
   if (!o.quiet)
-    for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
+    for (const std::string &warning : r.warnings) std::cerr << "cssfilter: " << warning << "\n";
+  std::cerr << r.summary;
+  for (const std::string &note : r.notes) std::cerr << "cssfilter: " << note << "\n";
   if (r.error) std::cerr << "cssfilter: " << *r.error << "\n";
 }
 
@@ -594,10 +654,13 @@ int run(Command command, const Options &o) {
       outputError = e.what();
     }
   }
-  bool failed = false;
-  std::size_t failures = 0;
+  bool failed = false, warned = false;
+  std::size_t failures = 0, done = 0;
+  Progress progress(n, !o.quiet);
   auto finish = [&](Outcome r) {
+    progress.clear();
     showMessages(r, o);
+    warned = warned || r.warned;
     if (r.error) {
       failed = true;
       ++failures;
@@ -609,6 +672,7 @@ int run(Command command, const Options &o) {
         outputError = e.what();
       }
     }
+    progress.show(++done);
   };
 
   unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -645,7 +709,8 @@ int run(Command command, const Options &o) {
       Outcome r;
       {
         std::unique_lock guard(lock);
-        finished.wait(guard, [&] { return outcomes[i].has_value(); });
+        while (!finished.wait_for(guard, std::chrono::milliseconds(250), [&] { return outcomes[i].has_value(); }))
+          progress.tick();
         r = std::move(*outcomes[i]);
         outcomes[i].reset();
       }
@@ -658,10 +723,11 @@ int run(Command command, const Options &o) {
     }
   }
 
+  progress.clear();
   if (out && !outputError) {
     try {
       out->commit();
-      if (!out->note().empty() && !o.quiet) std::cerr << "cssfilter: " << out->note() << "\n";
+      if (!out->note().empty()) std::cerr << "cssfilter: " << out->note() << "\n";
     } catch (const FileError &e) {
       outputError = e.what();
     }
@@ -672,7 +738,8 @@ int run(Command command, const Options &o) {
     failed = true;
   }
   if (failed && n > 1 && failures > 0) std::cerr << "cssfilter: " << failures << " of " << n << " inputs failed\n";
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  return o.failOnWarning && warned ? kWarned : 0;
 }
 
 }  // namespace
@@ -684,11 +751,11 @@ namespace {
 // ---- the command line ---------------------------------------------------------------
 
 // The exit statuses, as the help and the manual page give them.
-constexpr int kUsageError = 2;
 const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
     {"0", "success"},
     {"1", "a file or the filter failed (with several inputs: any of them)"},
     {"2", "a usage error (among them an output that is one of the inputs)"},
+    {"3", "with --fail-on-warning: nothing failed, but a warning was given"},
     {"130, 143", "SIGINT or SIGTERM ended the tool (what it was writing is removed)"},
 };
 
@@ -778,17 +845,20 @@ struct CommandLine {
                ->type_name("N")
                ->check(wholeNumber(1, 1024)),
            {ValueKind::Number, {}});
-    c->add_flag("-q,--quiet", o.quiet, "Say nothing on standard error but errors (no notes)");
+    c->add_flag("-q,--quiet", o.quiet, "No warnings and no progress on standard error (errors, and notes on what\nbecame of files, are still given)");
   }
   void format(CLI::App *c, const char *what = "How to show the block: table (default) or json") {
     valued(c->add_option("--format", o.format, what)->type_name("table|json")->check(oneOf({"table", "json"})),
            {ValueKind::Word, {"table", "json"}});
   }
-  void warnings(CLI::App *c) {
-    c->add_flag("--strict", o.failOnWarning,
-                "Hand every style to the filter as it is; changes nothing any more: the\n"
-                "export refuses no style name, it writes what a selector cannot carry as\n"
-                "CSS escapes (accepted so that existing command lines still run)");
+  void warnings(CLI::App *c, bool declarations) {
+    c->add_flag("--fail-on-warning,--strict", o.failOnWarning,
+                "Exit with status 3 when a warning was given (and nothing failed);\n"
+                "--strict is the older name");
+    if (declarations)
+      c->add_flag("-v,--verbose", o.verbose,
+                  "Also warn of each declaration the import dropped, with its line,\n"
+                  "column and reason");
   }
   void cssOptions(CLI::App *c) {
     valued(c->add_option("--dpi", o.dpi,
@@ -862,7 +932,8 @@ CommandLine::CommandLine() {
 
   import = app.add_subcommand("import", "Import CSS style sheets and show the HostStyleBlock");
   import->footer("One row per record: its name, kind and the fields whose flag bits are set (in points,\n"
-                 "#rrggbb colours and words), then its sub-records by name.");
+                 "#rrggbb colours and words), then its sub-records by name.  Warns of what the import\n"
+                 "lost.");
   inputs(import, "STYLE", "CSS files (\"-\": standard input)", {"css"});
   outputs(import, "Write the table or JSON to FILE (default: standard output)");
   valued(import->add_option("--block", o.block, "Also write the raw HostStyleBlock to FILE")->type_name("FILE"),
@@ -870,10 +941,12 @@ CommandLine::CommandLine() {
   format(import);
   inputEncoding(import);
   summaryFlag(import);
+  warnings(import, true);
 
   exp = app.add_subcommand("export", "Export HostDocumentBlocks (raw files, or JSON style lists) as CSS");
   exp->footer("An input is a raw block file, or a JSON style list (its first non-blank byte is { or [\n"
-              "and it holds no zero byte), from which the tool builds the block.");
+              "and it holds no zero byte), from which the tool builds the block.  Warns of the styles\n"
+              "it leaves out and of characters of names and faces the code page lacks.");
   inputs(exp, "INPUT", "Raw HostDocumentBlocks, or JSON style lists (first byte { or [)", {"json", "bin"});
   outputs(exp, "Write the CSS to FILE (default: standard output)");
   valued(exp->add_option("--block,--save-block", o.block,
@@ -882,7 +955,7 @@ CommandLine::CommandLine() {
              ->type_name("FILE"),
          {ValueKind::File, {"bin"}});
   cssOptions(exp);
-  warnings(exp);
+  warnings(exp, false);
 
   dump = app.add_subcommand("dump", "Decode HostStyleBlock or HostDocumentBlock files");
   dump->footer("Tells the two kinds of block apart by the header: a HostStyleBlock holds 16 and 100 at\n"
@@ -892,7 +965,8 @@ CommandLine::CommandLine() {
   format(dump);
 
   roundtrip = app.add_subcommand("roundtrip", "Import style sheets, hand their records to the export, print the CSS");
-  roundtrip->footer("What a sheet becomes after passing through the host.");
+  roundtrip->footer("What a sheet becomes after passing through the host.  Warns of what the import lost\n"
+                    "and of the styles the export leaves out.");
   inputs(roundtrip, "STYLE", "CSS files", {"css"});
   outputs(roundtrip, "Write the CSS to FILE (default: standard output)");
   cssOptions(roundtrip);
@@ -901,7 +975,7 @@ CommandLine::CommandLine() {
                       "Hand the import's records over unchanged (a list type the import left\n"
                       "at 0 then reads as a bullet list)");
   summaryFlag(roundtrip);
-  warnings(roundtrip);
+  warnings(roundtrip, true);
 
   report = app.add_subcommand("report", "Say, for every rule and declaration of style sheets, what the import made of it");
   report->footer("For each style rule the record each selector became, or why none; for each declaration\n"
@@ -956,6 +1030,26 @@ ToolDocs CommandLine::docs() const {
       "and\n"
       ".B GetFilterInfo\n"
       "and shows what comes back.";
+  m.warnings =
+      "The filter drops what the host's records cannot hold without a word;\n"
+      ".BR import ,\n"
+      ".B roundtrip\n"
+      "and\n"
+      ".B export\n"
+      "say on standard error what was lost that the user did not ask to lose, each\n"
+      "warning with the file and, where it has one, line:column: styles that became one\n"
+      "record because the code page has none of the characters that told them apart;\n"
+      "characters of names and faces that the code page lacks; a sheet from which no\n"
+      "style with formatting came through; styles the export leaves out; and for each\n"
+      "file one line that counts the declarations the import dropped, by reason\n"
+      "(\\fBcssfilter report\\fR says why for each; a declaration that a later one of\n"
+      "its property overrides is not counted).\n"
+      ".B \\-q\n"
+      "silences them,\n"
+      ".B \\-v\n"
+      "adds one per dropped declaration, and\n"
+      ".B \\-\\-fail\\-on\\-warning\n"
+      "makes them an exit status of their own.";
   m.files =
       ".B \\-\n"
       "is standard input or standard output wherever a file is named.  An output\n"
@@ -973,6 +1067,7 @@ ToolDocs CommandLine::docs() const {
       "and those before it are done.";
   m.exitStatuses = kExitStatuses;
   m.examples = {"cssfilter roundtrip site.css -o site.host.css",
+                "cssfilter roundtrip --fail-on-warning -q site.css >/dev/null || echo lost something",
                 "cssfilter export styles.json --block styles.bin && cssfilter dump styles.bin",
                 "cssfilter roundtrip -d out -j 8 sheets/*.css",
                 "cssfilter import --input-encoding latin1 old.css",

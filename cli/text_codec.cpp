@@ -83,6 +83,12 @@ std::string utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::string utf8Of(char32_t character) {
+  std::string out;
+  appendUtf8(out, character > 0x10FFFF ? kReplacement : character);
+  return out;
+}
+
 std::u16string utf8ToUtf16(std::string_view text) {
   std::u16string out;
   for (std::size_t i = 0; i < text.size();) {

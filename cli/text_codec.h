@@ -11,8 +11,13 @@
 
 namespace cssfilter_cli {
 
+// The ANSI code page of the platform the filter runs on here, in words.
+inline constexpr const char *kFilterCodePage = "Windows-1252";
+
 // UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
+// One character in UTF-8.
+std::string utf8Of(char32_t character);
 // UTF-8 to UTF-16 code units; malformed UTF-8 bytes become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 // Windows-1252 bytes to UTF-8 (the five unassigned bytes map to the C1

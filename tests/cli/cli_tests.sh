@@ -230,18 +230,18 @@ case_roundtrip_list_type_and_unconverted_records() {
 # An id selector, an at-rule block and escaped class names: the import names
 # the records with what the escapes stand for, and the export writes every
 # name, with escapes where a selector cannot carry a character as it is.
-# Nothing is left out and nothing is said; --strict changes nothing.
+# No style is left out for its name: only the one the export cannot hold
+# for its kind (display: none) is, and the tool says so.
 case_roundtrip_escapes_names() {
   run 0 roundtrip "$DATA/selectors.css"
   golden roundtrip_selectors.css
-  [ ! -s err ] || fail "expected no notes"
+  contains err "selectors.css:9:1: warning: .sm:hidden is left out of the export: its record is of kind none"
+  [ "$(grep -c 'left out' err)" = 1 ] || fail "more than one style left out: $(cat err)"
+  lacks err "is named"
   contains out '\23 main {'
   contains out '.w-1\2f 2 {'
   contains out "h1 {"
   contains out "em.strong {"
-  cp out plain.css
-  run 0 roundtrip --strict "$DATA/selectors.css"
-  same out plain.css
 }
 
 # The same for export, from JSON and from the raw block; a style based on
@@ -254,7 +254,7 @@ case_export_writes_every_name() {
   run 0 export plain.json
   awk '/^Child/,/^}/' out >child.expected
   run 0 export names.json --block names.bin
-  [ ! -s err ] || fail "expected no notes"
+  stderr_is 'cssfilter: names.json: warning: style 5 ("ok@") is left out of the export: its kind is none, not paragraph or character' 
   cp out from_json.css
   awk '/^Child/,/^}/' out >child.got
   same child.got child.expected
@@ -262,8 +262,6 @@ case_export_writes_every_name() {
   contains out 'a\7b b {'
   lacks out "ok"
   run 0 export names.bin
-  same out from_json.css
-  run 0 export names.bin --strict
   same out from_json.css
 }
 
@@ -350,7 +348,7 @@ case_report_streams_and_filter() {
 case_import_and_roundtrip_summary() {
   run 0 import "$EX/report.css"
   cp out plain.txt
-  [ ! -s err ] || fail "import printed on standard error without --summary"
+  lacks err "summary of"
   run 0 report "$EX/report.css"
   sed -n '/^summary of/,$p' out >summary.txt
   run 0 import "$EX/report.css" --summary
@@ -472,7 +470,7 @@ case_standard_streams_and_output_option() {
 # device is refused; in a read-only directory no file can be replaced or
 # made.  Nothing but a regular file is ever replaced.
 case_output_targets() {
-  run 0 roundtrip "$EX/report.css"
+  run 0 roundtrip -q "$EX/report.css"
   cp out expected.css
   # A pipe.
   "$BIN" roundtrip "$EX/report.css" -o /dev/stdout 2>err | cat >piped.css
@@ -481,13 +479,13 @@ case_output_targets() {
   mkfifo fifo
   cat fifo >from_fifo.css &
   local reader=$!
-  run 0 roundtrip "$EX/report.css" -o fifo
+  run 0 roundtrip -q "$EX/report.css" -o fifo
   wait $reader
   [ -p fifo ] || fail "the FIFO was replaced"
   same from_fifo.css expected.css
   # /dev/null, in every encoding (file mode would try to cut it to length).
   for encoding in utf-8 cp1252; do
-    run 0 roundtrip "$EX/report.css" --output-encoding $encoding -o /dev/null
+    run 0 roundtrip -q "$EX/report.css" --output-encoding $encoding -o /dev/null
     stdout_empty
     [ -c /dev/null ] || fail "/dev/null is no longer a device"
   done
@@ -495,30 +493,29 @@ case_output_targets() {
   printf 'old\n' >target.css
   ln -s target.css link.css
   for encoding in utf-8 cp1252; do
-    run 0 roundtrip "$EX/report.css" --output-encoding $encoding -o link.css
+    run 0 roundtrip -q "$EX/report.css" --output-encoding $encoding -o link.css
     [ -L link.css ] || fail "link.css was replaced by a file"
     same target.css expected.css
   done
   ln -s /dev/stdout out-link
-  run 0 roundtrip "$EX/report.css" -o out-link
+  run 0 roundtrip -q "$EX/report.css" -o out-link
   [ -L out-link ] || fail "the link to /dev/stdout was replaced"
   same out expected.css
   # /dev/stdout itself, standard output being a regular file.
   local kind
   kind=$(stat -c %F /dev/stdout)
-  run 0 roundtrip "$EX/report.css" -o /dev/stdout
+  run 0 roundtrip -q "$EX/report.css" -o /dev/stdout
   [ "$(stat -c %F /dev/stdout)" = "$kind" ] || fail "/dev/stdout became a $(stat -c %F /dev/stdout)"
   same out expected.css
   # A file with a second name: the name given gets the new text, the other
   # keeps the old one.
   printf 'old\n' >first-name.css
   ln first-name.css second-name.css
-  run 0 roundtrip "$EX/report.css" -o second-name.css
+  # (-q silences warnings, not what became of the user's files.)
+  run 0 roundtrip -q "$EX/report.css" -o second-name.css
   same second-name.css expected.css
   [ "$(cat first-name.css)" = old ] || fail "the other hard link was changed"
   stderr_is "cssfilter: second-name.css: replaced under this name; its 1 other name (a hard link) keeps the old text"
-  run 0 roundtrip "$EX/report.css" -o second-name.css -q
-  [ ! -s err ] || fail "-q left a note: $(cat err)"
   # /dev/stdout when standard output appends to a file: the file keeps what
   # it held.
   printf 'kept\n' >appended.css
@@ -527,21 +524,21 @@ case_output_targets() {
   same appended.css kept-then-text.css
   # A dangling link creates the file it names.
   ln -s made.css dangling.css
-  run 0 roundtrip "$EX/report.css" -o dangling.css
+  run 0 roundtrip -q "$EX/report.css" -o dangling.css
   [ -L dangling.css ] && [ -f made.css ] || fail "the dangling link was not written through"
   # A regular file keeps its permissions.
   printf 'old\n' >private.css
   chmod 640 private.css
-  run 0 export "$EX/styles.json" --output-encoding cp1252 -o private.css
+  run 0 export -q "$EX/styles.json" --output-encoding cp1252 -o private.css
   [ "$(stat -c %a private.css)" = 640 ] || fail "permissions became $(stat -c %a private.css)"
-  run 0 roundtrip "$EX/report.css" -o private.css
+  run 0 roundtrip -q "$EX/report.css" -o private.css
   [ "$(stat -c %a private.css)" = 640 ] || fail "permissions became $(stat -c %a private.css)"
   same private.css expected.css
   no_leftovers
   # A block device is refused before it is opened (as root, who can make
   # one; its numbers name no device, so that nothing could be written).
   if [ "$(id -u)" -eq 0 ] && mknod blockdev b 240 77 2>/dev/null; then
-    run 1 roundtrip "$EX/report.css" -o blockdev
+    run 1 roundtrip -q "$EX/report.css" -o blockdev
     stderr_is "cssfilter: blockdev: is a block device; the tool writes files, pipes and character devices only"
     [ -b blockdev ] || fail "the block device was replaced"
   fi
@@ -563,7 +560,7 @@ case_output_targets() {
   chmod 555 "$own/ro"
   local target
   for target in existing new; do
-    (cd "$own/ro" && "${as[@]}" "$own/cssfilter" roundtrip report.css -o $target.css) >out 2>err &&
+    (cd "$own/ro" && "${as[@]}" "$own/cssfilter" roundtrip -q report.css -o $target.css) >out 2>err &&
       fail "ro/$target.css was written in a read-only directory"
     stderr_starts "cssfilter: $target.css: cannot create a file next to it: Permission denied"
   done
@@ -649,7 +646,7 @@ case_output_links_of_other_users() {
   plant() { ln -s "$1" "$2" && chown -h $other "$2"; }
   untouched() { [ "$(cat victim)" = secret ] && [ "$(stat -c %a victim)" = 600 ] || fail "the victim was written"; }
   cp "$EX/report.css" in.css
-  run 0 roundtrip in.css
+  run 0 roundtrip -q in.css
   cp out expected.css
   printf 'secret\n' >victim
   chmod 600 victim
@@ -660,56 +657,56 @@ case_output_links_of_other_users() {
   # (a), (d): not followed in an output directory, another user's link or root's.
   for dir in outdir shared sticky; do
     plant ../victim $dir/in.css
-    run 1 roundtrip in.css -d $dir
+    run 1 roundtrip -q in.css -d $dir
     stderr_is "cssfilter: $dir/in.css: is a symbolic link; links in an output directory are not followed (name it with -o to write through it)"
     untouched
     [ "$(readlink $dir/in.css)" = ../victim ] || fail "the planted link was changed"
   done
   ln -sf ../victim outdir/in.css
-  run 1 roundtrip in.css -d outdir
+  run 1 roundtrip -q in.css -d outdir
   stderr_starts "cssfilter: outdir/in.css: is a symbolic link; links in an output directory are not followed"
   untouched
   # (a) and (d) through -o, and --block: another user's link is not followed.
   for dir in shared sticky; do
-    run 1 roundtrip in.css -o $dir/in.css
+    run 1 roundtrip -q in.css -o $dir/in.css
     stderr_is "cssfilter: $dir/in.css: is a symbolic link that belongs to another user (uid $other); links are followed only when they are yours or root's"
     untouched
   done
-  run 1 import in.css --block shared/in.css -o /dev/null
+  run 1 import -q in.css --block shared/in.css -o /dev/null
   stderr_starts "cssfilter: shared/in.css: is a symbolic link that belongs to another user (uid $other)"
   untouched
   # ... nor a link of root's that leads to one of theirs.
   plant victim hop
   ln -s hop mine.css
-  run 1 roundtrip in.css -o mine.css
+  run 1 roundtrip -q in.css -o mine.css
   stderr_is "cssfilter: mine.css: the symbolic link hop belongs to another user (uid $other); links are followed only when they are yours or root's"
   untouched
   # (b) A dangling link creates nothing where it points.
   plant elsewhere/made.css dangling.css
-  run 1 roundtrip in.css -o dangling.css
+  run 1 roundtrip -q in.css -o dangling.css
   stderr_starts "cssfilter: dangling.css: is a symbolic link that belongs to another user"
   plant ../elsewhere/made.css outdir/new.css
-  run 1 roundtrip in.css -o outdir/new.css
+  run 1 roundtrip -q in.css -o outdir/new.css
   [ -z "$(ls -A elsewhere)" ] || fail "a file was made through a dangling link: $(ls -A elsewhere)"
   # (c) A -d directory, or the directory of -o, that is another user's link.
   plant elsewhere linked
-  run 1 roundtrip in.css -d linked
+  run 1 roundtrip -q in.css -d linked
   stderr_is "cssfilter: linked: is a symbolic link that belongs to another user (uid $other); links are followed only when they are yours or root's"
-  run 1 roundtrip in.css -o linked/in.css
+  run 1 roundtrip -q in.css -o linked/in.css
   stderr_is "cssfilter: linked/in.css: the symbolic link linked belongs to another user (uid $other); links are followed only when they are yours or root's"
-  run 1 roundtrip in.css -d linked/deeper
+  run 1 roundtrip -q in.css -d linked/deeper
   [ -z "$(ls -A elsewhere)" ] || fail "a file was written through the linked directory: $(ls -A elsewhere)"
   # The user's own links (root's, here) are followed, in any directory: a
   # -d directory, the directory of -o, a file, a dangling link, a chain.
   ln -s elsewhere mine
-  run 0 roundtrip in.css -d mine
+  run 0 roundtrip -q in.css -d mine
   same elsewhere/in.css expected.css
   rm elsewhere/in.css
-  run 0 roundtrip in.css -o mine/in.css
+  run 0 roundtrip -q in.css -o mine/in.css
   same elsewhere/in.css expected.css
   ln -s ../elsewhere/chained.css shared/root-link.css
   ln -s shared/root-link.css chain.css
-  run 0 roundtrip in.css -o chain.css
+  run 0 roundtrip -q in.css -o chain.css
   same elsewhere/chained.css expected.css
   [ -L shared/root-link.css ] && [ -L chain.css ] || fail "a link of the chain was replaced"
   untouched
@@ -1034,6 +1031,122 @@ case_encodings() {
   done
 }
 
+# ---- warnings ----------------------------------------------------------------------
+
+# warnings_are FILE...: standard error is exactly these lines.
+warnings_are() {
+  local expected
+  expected=$(printf '%s\n' "$@")
+  [ "$(cat err)" = "$expected" ] || { diff <(printf '%s\n' "$expected") err >&2; fail "other warnings than expected"; }
+}
+
+# What a conversion lost that the user did not ask to lose is said on
+# standard error, with the file and the line and column, and the output is
+# what it was: styles the code page made one record (both named, and the
+# record), names and values with characters the code page lacks, a sheet
+# from which no style came through, styles the export leaves out, and the
+# count of declarations dropped (overrides, which CSS means, not counted).
+case_warnings_of_losses() {
+  printf '.\xc5\x9b{color:red} .\xc5\xba{font-size:20pt}\n' >c.css
+  run 0 import c.css
+  contains out "1  .?    paragraph  fontSize=20pt  color=#ff0000"
+  [ "$(grep -c paragraph out)" = 1 ] || fail "not one record: $(cat out)"
+  warnings_are 'cssfilter: c.css:1:1: warning: .ś is named ".?": Windows-1252 has no ś' \
+    'cssfilter: c.css:1:15: warning: .ź and .ś (1:1) become one record, ".?": Windows-1252 has no ź, ś, so their declarations merge'
+  # The report says the same of the selector, not merely "made by the rule
+  # at line 1".
+  run 0 report c.css
+  contains out ".? (written .ź; Windows-1252 has no ź) -> record 1 (paragraph), made by the rule at line 1; the same record as .ś (1:1)"
+  run 0 report c.css --format json
+  python3 - out <<'PY' || fail "the JSON report lacks the collapse"
+import json, sys
+s = [s for r in json.load(open(sys.argv[1]))["rules"] for s in r["selectors"]]
+assert s[0]["written"] == ".\u015b" and s[0]["replaced"] == ["\u015b"] and "collapsesWith" not in s[0]
+assert s[1]["collapsesWith"] == {"name": ".\u015b", "line": 1, "column": 1}, s[1]
+PY
+  # A face with a character the code page lacks; a name with several.
+  printf '.\xe6\x97\xa5\xe6\x9c\xac { color: red }\np {\n  font-family: "A\xe5\xbe\xaeB" }\n' >names.css
+  run 0 roundtrip names.css
+  contains out "font-family: 'AB';"
+  warnings_are 'cssfilter: names.css:1:1: warning: .日本 is named ".??": Windows-1252 has no 日, 本' \
+    "cssfilter: names.css:3:3: warning: font-family: \"A微B\" is stored as face 'AB': Windows-1252 has no 微"
+  # No style came through: nothing but values the check refuses, or
+  # properties the filter has no field for; the output is empty.
+  printf 'a { color: ; font-size: 12qq }\n' >nothing.css
+  run 0 roundtrip nothing.css
+  stdout_empty
+  warnings_are "cssfilter: nothing.css: warning: no style came through: 1 rule, none with a property the filter maps; 'cssfilter report nothing.css' says why" \
+    "cssfilter: nothing.css: warning: 1 of 1 declaration dropped (value-refused 1); 'cssfilter report nothing.css' says why"
+  # A style the export leaves out for its kind, and dropped declarations
+  # counted by reason; an overridden one is not a loss.
+  printf '.gone { display: none; color: red }\n' >left.css
+  run 0 roundtrip left.css
+  lacks out ".gone"
+  [ "$(head -1 err)" = 'cssfilter: left.css:1:1: warning: .gone is left out of the export: its record is of kind none, and the export writes paragraph and character styles only' ] ||
+    fail "the style left out is not told: $(cat err)"
+  # import does not export: nothing is said of the export there.
+  run 0 import left.css
+  lacks err "left out"
+  printf 'p { color: red; color: blue; zoom: 1; margin-top: 12qq }\n' >dropped.css
+  run 0 import dropped.css
+  warnings_are "cssfilter: dropped.css: warning: 2 of 4 declarations dropped (unknown-property 1, value-refused 1); 'cssfilter report dropped.css' says why"
+  # -v adds each dropped declaration, in source order, the overridden too;
+  # --summary shows the counts instead of the line of its own.
+  run 0 import dropped.css -v
+  warnings_are 'cssfilter: dropped.css:1:5: warning: color: red dropped: overridden by a later declaration: by line 1 (color)' \
+    'cssfilter: dropped.css:1:30: warning: zoom: 1 dropped: property outside the vocabulary' \
+    'cssfilter: dropped.css:1:39: warning: margin-top: 12qq dropped: value refused by the check: margin-top "12qq" (wanted a length with a unit)' \
+    "cssfilter: dropped.css: warning: 2 of 4 declarations dropped (unknown-property 1, value-refused 1); 'cssfilter report dropped.css' says why"
+  run 0 import dropped.css --summary
+  lacks err "declarations dropped"
+  contains err "summary of dropped.css"
+  # The export: styles it leaves out, names and faces with characters the
+  # code page lacks, and two styles it writes under one name.
+  printf '[{"name": "\xe6\xa0\x87", "fontSize": 12}, {"name": "\xe6\xad\xa3", "fontSize": 10},
+    {"name": "Body", "face": "\xe5\xbe\xae", "fontSize": 9}, {"name": "", "bold": true},
+    {"name": "x", "kind": 0, "bold": true}, {"name": "y", "kind": 0}]' >styles.json
+  run 0 export styles.json
+  contains out "font-family: '\\3f ';"
+  warnings_are 'cssfilter: styles.json: warning: style 1 ("标") is written "?": Windows-1252 has no 标' \
+    'cssfilter: styles.json: warning: style 2 ("正") is written "?": Windows-1252 has no 正' \
+    'cssfilter: styles.json: warning: style 2 ("正") and style 1 ("标") are written under one name, "?", which the import makes one style' \
+    'cssfilter: styles.json: warning: style 3 ("Body"): its face "微" is written "?": Windows-1252 has no 微' \
+    'cssfilter: styles.json: warning: style 4 is left out of the export: it has no name' \
+    'cssfilter: styles.json: warning: style 5 ("x") is left out of the export: its kind is none, not paragraph or character'
+  # Sheets that lose nothing say nothing.
+  printf 'p { color: red }\n' >clean.css
+  run 0 roundtrip clean.css
+  [ ! -s err ] || fail "a clean sheet gave warnings: $(cat err)"
+}
+
+# -q silences the warnings; --fail-on-warning (and its older name --strict)
+# gives status 3 when one was given and nothing failed, also with -q; a
+# failure gives 1 all the same.  The output is the same either way.
+case_warnings_quiet_and_failing() {
+  printf '.\xc5\x9b{color:red} .\xc5\xba{font-size:20pt}\n' >c.css
+  printf 'p { color: red }\n' >clean.css
+  run 0 roundtrip c.css
+  cp out plain.css
+  run 0 roundtrip c.css -q
+  [ ! -s err ] || fail "-q left warnings: $(cat err)"
+  same out plain.css
+  local c
+  for c in "roundtrip c.css --fail-on-warning" "roundtrip c.css --strict" "import c.css --fail-on-warning" \
+           "roundtrip clean.css c.css --fail-on-warning -j 2"; do
+    run 3 $c
+    contains err "warning: .ź and .ś (1:1) become one record"
+  done
+  run 3 roundtrip c.css --fail-on-warning -q
+  [ ! -s err ] || fail "-q left warnings: $(cat err)"
+  same out plain.css
+  run 0 roundtrip clean.css --fail-on-warning
+  run 1 roundtrip c.css missing.css --fail-on-warning
+  contains err "cssfilter: 1 of 2 inputs failed"
+  printf '[{"name": "x", "kind": 0, "bold": true}]' >none.json
+  run 3 export none.json --fail-on-warning -q
+  [ ! -s err ] || fail "-q left warnings: $(cat err)"
+}
+
 # ---- several inputs ---------------------------------------------------------------
 
 # Several inputs: one output each under -d, a failure reported while the
@@ -1083,6 +1196,81 @@ case_batch() {
   cp report.css sub/
   run 2 roundtrip report.css sub/report.css -d imp
   stderr_starts "cssfilter: sub/report.css and report.css would both be written to imp/report.css"
+}
+
+# Progress on a long batch: on a terminal (standard error a pseudo-terminal
+# here), once the batch has taken more than a second, "N of M files done" on
+# one line that is written over, cleared before each message and at the end;
+# nothing when standard error is not a terminal, with -q, or for a batch
+# that is done within the second.  The first input is a FIFO that is written
+# after a second and a half.
+case_progress_on_a_terminal() {
+  printf 'p { color: red }\n' >a.css
+  printf 'p { zoom: 1 }\n' >b.css
+  cp a.css slow.source
+  python3 - "$BIN" <<'PY' || fail "progress was not shown as it should be"
+import os, pty, subprocess, sys, threading, time
+
+tool = sys.argv[1]
+
+def run(args, terminal, slow):
+    if slow:
+        if os.path.exists("slow.css"):
+            os.remove("slow.css")
+        os.mkfifo("slow.css")
+        def feed():
+            time.sleep(1.5)
+            with open("slow.css", "wb") as fifo, open("slow.source", "rb") as source:
+                fifo.write(source.read())
+        threading.Thread(target=feed, daemon=True).start()
+    inputs = (["slow.css"] if slow else []) + ["a.css", "b.css"]
+    with open("out", "wb") as out:
+        if not terminal:
+            with open("err", "wb") as err:
+                status = subprocess.run([tool] + args + inputs, stdout=out, stderr=err).returncode
+            return status, open("err", "rb").read()
+        leader, follower = pty.openpty()
+        child = subprocess.Popen([tool] + args + inputs, stdout=out, stderr=follower)
+        os.close(follower)
+        seen = b""
+        while True:
+            try:
+                piece = os.read(leader, 4096)
+            except OSError:  # the other end closed
+                break
+            if not piece:
+                break
+            seen += piece
+        os.close(leader)
+        return child.wait(), seen.replace(b"\r\n", b"\n")
+
+CLEAR = b"\r\x1b[K"
+ok = True
+def check(what, condition):
+    global ok
+    if not condition:
+        print("progress: " + what, file=sys.stderr)
+        ok = False
+
+for jobs in ("1", "2"):
+    status, seen = run(["roundtrip", "-j", jobs], terminal=True, slow=True)
+    check("status %d" % status, status == 0)
+    check("-j %s: no count of all three: %r" % (jobs, seen), b"cssfilter: 3 of 3 files done\x1b[K" in seen)
+    check("-j %s: the line is not cleared at the end: %r" % (jobs, seen), seen.endswith(CLEAR))
+    # The warning of b.css starts a line of its own.
+    warning = b"cssfilter: b.css: warning:"
+    check("-j %s: the warning is not on a line of its own: %r" % (jobs, seen),
+          warning in seen and seen[seen.index(warning) - len(CLEAR):seen.index(warning)] == CLEAR)
+    if jobs == "2":
+        check("no count while the first input waits: %r" % seen, b"cssfilter: 0 of 3 files done" in seen)
+for what, args, terminal, slow in [("not a terminal", ["roundtrip", "-j", "2"], False, True),
+                                   ("-q", ["roundtrip", "-q", "-j", "2"], True, True),
+                                   ("a short batch", ["roundtrip", "-j", "2"], True, False)]:
+    status, seen = run(args, terminal, slow)
+    check(what + ": status %d" % status, status == 0)
+    check(what + ": a count was shown: %r" % seen, b"files done" not in seen)
+sys.exit(0 if ok else 1)
+PY
 }
 
 # ---- messages ------------------------------------------------------------------
@@ -1309,7 +1497,7 @@ case_docs_name_every_option() {
     done
   done
   local section
-  for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS WARNINGS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
     grep -q "^\.SH $section\$" cssfilter.1 || fail "the manual page has no $section"
   done
   contains cssfilter.1 '\fB\-\-version\fR'

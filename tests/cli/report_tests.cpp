@@ -220,6 +220,8 @@ const FateCase kFates[] = {
     {"a border colour makes a table cell", "p {\nborder-top-color: red }", 2, Fate::Stored, DropReason::None,
      "display=table-cell"},
     {"a rule of no selector", ", {\ncolor: red }", 2, Fate::Dropped, DropReason::NoRecord, "no selector"},
+    {"a face with a character the code page lacks", "p {\nfont-family: \"A\xe5\xbe\xae\" }", 2, Fate::Changed,
+     DropReason::None, "characters-replaced"},
 };
 INSTANTIATE_TEST_SUITE_P(Report, DeclarationFate, testing::ValuesIn(kFates),
                          [](const testing::TestParamInfo<FateCase> &info) {
