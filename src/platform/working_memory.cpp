@@ -119,6 +119,10 @@ void* takeWorkingMemory(std::size_t bytes) {
   const std::size_t capacity = workingMemoryCapacity(bytes);
   if (capacity < bytes) throw std::bad_alloc();
   const unsigned c = classOf(capacity);
+  // A buffer too large to keep belongs to a conversion of a large input,
+  // which will not need the kept ones soon: they are freed first, so that
+  // they do not add to what such a conversion holds at its peak.
+  if (c > kLastKeptClass) store().release();
   void* p = store().take(c);
   if (p == nullptr) {
     p = ::operator new(capacity);

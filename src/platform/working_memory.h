@@ -7,7 +7,10 @@
 // Requests of kSmallest bytes or more are served in power-of-two sizes
 // from a process-wide store, guarded by one lock; what is given back is
 // kept while the store holds less than kKeptBytes and the buffer is at most
-// kLargestKept bytes, and freed otherwise.  A conversion never holds the lock
+// kLargestKept bytes, and freed otherwise.  A request larger than
+// kLargestKept (a large input) frees every kept buffer first, so that what
+// the store holds never adds to the peak of such a conversion.  A
+// conversion never holds the lock
 // while it works, so threads share the store without waiting on each other.
 // Smaller requests go to operator new and delete as they are.  Kept buffers
 // live until the library is unloaded (or the process ends).

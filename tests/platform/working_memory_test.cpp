@@ -64,7 +64,10 @@ TEST_F(WorkingMemory, TheStoreKeepsNoMoreThanItsBound) {
     EXPECT_LE(keptWorkingMemory(), kKeptBytes);
   }
   EXPECT_GT(keptWorkingMemory(), kKeptBytes - kLargestKept);
-  releaseKeptWorkingMemory();
+  // A buffer too large to keep (a large input's) frees what is kept first.
+  void* large = takeWorkingMemory(kLargestKept + 1);
+  EXPECT_EQ(keptWorkingMemory(), 0u);
+  giveBackWorkingMemory(large, kLargestKept + 1);
   EXPECT_EQ(keptWorkingMemory(), 0u);
 }
 
