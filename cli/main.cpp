@@ -423,8 +423,13 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
         block = std::move(input);
       }
       if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
-      if (warningsWanted(o))
-        keepWarnings(about(name, [&] { return exportWarnings(name, BlockWalk(block, BlockKind::Document)); }), outcome);
+      if (warningsWanted(o)) {
+        try {
+          keepWarnings(exportWarnings(name, BlockWalk(block, BlockKind::Document)), outcome);
+        } catch (const MalformedBlock &) {
+          // A block that does not hold together is the filter's to refuse.
+        }
+      }
       return exportBlock(name, std::move(block), o, target, outcome);
     }
     case Command::Dump: {

@@ -1113,6 +1113,11 @@ PY
     'cssfilter: styles.json: warning: style 3 ("Body"): its face "微" is written "?": Windows-1252 has no 微' \
     'cssfilter: styles.json: warning: style 4 is left out of the export: it has no name' \
     'cssfilter: styles.json: warning: style 5 ("x") is left out of the export: its kind is none, not paragraph or character'
+  # A raw block that does not hold together stays the filter's to refuse.
+  run 0 export styles.json --block doc.bin -q
+  head -c 100 doc.bin >cut.bin
+  run 1 export cut.bin
+  stderr_is "cssfilter: cut.bin: export failed: bad input (1)"
   # Sheets that lose nothing say nothing.
   printf 'p { color: red }\n' >clean.css
   run 0 roundtrip clean.css
