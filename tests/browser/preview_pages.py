@@ -14,7 +14,9 @@ and checks that:
 - the filter "only records with losses" works from the keyboard and, on
   the example pages, with the page's script switched off.
 
-Then it takes screenshots of the specimens, compares each specimen's two
+Then, after checking itself on a sheet of two records whose outcome is
+known (halves alike, and halves one of which is turned), it takes
+screenshots of the specimens, compares each specimen's two
 halves pixel by pixel, and prints per sheet the share of records whose
 halves are identical (the visual fidelity), and the records whose halves
 differ although the report has every declaration of their selector stored
@@ -474,6 +476,33 @@ def find_causes(tab, helper, sheet):
         tab.evaluate(EQUALISE + '(%s)' % json.dumps([[n, None] for n, _ in trial]))
 
 
+# The comparison's own check: a record whose two halves must be the same
+# (a colour, which the export writes as the sheet gives it) and one whose
+# halves must differ (a turn, which no host style holds).
+CONTROL_SHEET = """.same { color: #ff0000 }
+.turned { color: #ff0000; transform: rotate(8deg) }
+"""
+
+
+def check_comparison(tab, helper, cssfilter, workdir):
+    """Failures of the screenshots and the comparison themselves, found on a
+    sheet whose outcome is known."""
+    sheet = Path(workdir) / 'control.css'
+    sheet.write_text(CONTROL_SHEET)
+    page = Path(workdir) / 'control.html'
+    run([cssfilter, 'preview', str(sheet), '-o', str(page)])
+    report = json.loads(run([cssfilter, 'report', str(sheet), '--format', 'json']))
+    number = {r['name']: r['number'] for r in report['records']}
+    tab.navigate(page.resolve().as_uri())
+    results = shoot(tab, helper, set(number.values()))
+    failures = []
+    if results.get(number['.same'], {}).get('differing') != 0:
+        failures.append('the halves of .same, which are alike, are told apart: %r' % results.get(number['.same']))
+    if not results.get(number['.turned'], {}).get('differing'):
+        failures.append('the halves of .turned, one of them turned, are not told apart: %r' % results.get(number['.turned']))
+    return failures
+
+
 def summary_lines(sheet, report, limit):
     records = {r['number']: r for r in report['records']}
     identical = sum(1 for _, d in sheet.compared if d == 0)
@@ -607,10 +636,14 @@ def main():
     workdir = tempfile.mkdtemp(prefix='cssfilter-preview-')
     browser = None
     sheets = []
+    comparison_failures = []
     try:
         browser = Browser(browser_path, workdir)
         helper = Tab(browser, watch=False)
         helper.evaluate(COMPARE)
+        control = Tab(browser)
+        comparison_failures = check_comparison(control, helper, args.cssfilter, workdir)
+        control.close()
         for path in sheets_to_check(args):
             sheet = Sheet(path)
             sheets.append(sheet)
@@ -640,7 +673,7 @@ def main():
             browser.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
-    lines = []
+    lines = ['FAILED: the comparison: ' + f for f in comparison_failures]
     for sheet in sheets:
         if sheet.report is not None and sheet.compared:
             lines += summary_lines(sheet, sheet.report, limit)
@@ -659,8 +692,8 @@ def main():
     print('\n'.join(lines))
     if args.summary:
         Path(args.summary).write_text('\n'.join(lines) + '\n')
-    failed = sum(1 for s in sheets if s.failures)
-    print('%d passed, %d failed' % (len(sheets) - failed, failed))
+    failed = sum(1 for s in sheets if s.failures) + (1 if comparison_failures else 0)
+    print('%d passed, %d failed' % (len(sheets) + 1 - failed, failed))
     return 1 if failed else 0
 
 
