@@ -336,7 +336,7 @@ def check_page(tab, sheet, report, scriptless):
                                                          'no specimen' if record['formatting'] else 'a specimen without formatting'))
         spec = shown['specimen']
         if spec:
-            sheet.specimens += 1
+            sheet.specimens += 0 if scriptless else 1
             s, r = spec['source'], spec['result']
             if not (spec['sourceElement'] and spec['resultElement']) or min(s[2], s[3], r[2], r[3]) <= 0:
                 sheet.failures.append('record %d (%s): a half of its specimen does not render' % (record['number'], record['name']))
