@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,61 +45,119 @@ constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
 
 namespace {
 
-// The prelude's words, lowered, with comments left out; a "," is a word of
-// its own.  Words are runs of letters, digits, "-" and "@"; any other byte
-// that is not a space makes the word "?" (a condition in parentheses, say).
-std::vector<std::string> preludeWords(std::string_view prelude) {
-  std::vector<std::string> words;
-  std::string word;
-  bool other = false;
-  auto flush = [&] {
-    if (other) {
-      words.emplace_back(1, '?');
-    } else if (!word.empty()) {
-      words.push_back(word);
+// The prelude's words one at a time, with comments left out; a "," is a
+// word of its own.  Words are runs of letters, digits, "-" and "@"; any
+// other byte that is not a space makes its word "?" (a condition in
+// parentheses, say).  Each word is a view of the prelude: nothing is copied.
+class PreludeWords {
+ public:
+  enum Kind { Plain, Other, Comma };
+  struct Word {
+    std::string_view text;
+    Kind kind = Plain;
+    // Whether the word is `lower` in any letter case.
+    bool is(std::string_view lower) const {
+      if (kind != Plain || text.size() != lower.size()) return false;
+      for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (ascii::toLower(text[i]) != lower[i]) return false;
+      }
+      return true;
     }
-    word.clear();
-    other = false;
   };
-  for (std::size_t i = 0; i < prelude.size(); ++i) {
-    const auto c = static_cast<unsigned char>(prelude[i]);
-    if (c == '/' && i + 1 < prelude.size() && prelude[i + 1] == '*') {
-      const std::size_t close = prelude.find("*/", i + 2);
-      if (close == std::string_view::npos) break;
-      i = close + 1;
-      flush();
-    } else if (ascii::isAlnum(c) || c == '-' || c == '@') {
-      word.push_back(ascii::toLower(static_cast<char>(c)));
-    } else if (ascii::isSpace(c)) {
-      flush();
-    } else if (c == ',') {
-      flush();
-      words.emplace_back(",");
-    } else {
-      other = true;
+
+  explicit PreludeWords(std::string_view prelude) : prelude_(prelude) {}
+
+  // The next word, or false at the end.
+  bool next(Word& word) {
+    while (!pendingComma_ && !ended_) {
+      if (pos_ >= prelude_.size()) {
+        ended_ = true;
+        if (take(word)) return true;
+        break;
+      }
+      const auto c = static_cast<unsigned char>(prelude_[pos_]);
+      if (c == '/' && pos_ + 1 < prelude_.size() && prelude_[pos_ + 1] == '*') {
+        const std::size_t close = prelude_.find("*/", pos_ + 2);
+        if (close == std::string_view::npos) {
+          ended_ = true;
+          if (take(word)) return true;
+          break;
+        }
+        pos_ = close + 2;
+        if (take(word)) return true;
+      } else if (ascii::isAlnum(c) || c == '-' || c == '@') {
+        if (length_ == 0) begin_ = pos_;
+        ++length_;
+        ++pos_;
+      } else if (ascii::isSpace(c)) {
+        ++pos_;
+        if (take(word)) return true;
+      } else if (c == ',') {
+        ++pos_;
+        pendingComma_ = true;
+        if (take(word)) return true;
+      } else {
+        other_ = true;
+        ++pos_;
+      }
     }
+    if (pendingComma_) {
+      pendingComma_ = false;
+      word = Word{",", Comma};
+      return true;
+    }
+    return false;
   }
-  flush();
-  return words;
-}
+
+ private:
+  // The word collected so far, if any, and a fresh start.  A word's letters
+  // are adjacent: a comment or a blank ends it.
+  bool take(Word& word) {
+    const bool any = other_ || length_ != 0;
+    if (any) word = Word{prelude_.substr(begin_, length_), other_ ? Other : Plain};
+    begin_ = 0;
+    length_ = 0;
+    other_ = false;
+    return any;
+  }
+
+  std::string_view prelude_;
+  std::size_t pos_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t length_ = 0;
+  bool other_ = false;
+  bool pendingComma_ = false;
+  bool ended_ = false;
+};
 
 }  // namespace
 
 bool rulesAreRead(std::string_view prelude) {
-  const std::vector<std::string> words = preludeWords(prelude);
-  if (words.empty()) return false;
-  if (words[0] == "@layer") return true;
-  if (words[0] != "@media") return false;
-  // The queries between commas.
-  std::size_t begin = 1;
-  for (std::size_t i = 1; i <= words.size(); ++i) {
-    if (i < words.size() && words[i] != ",") continue;
-    std::size_t first = begin;
-    if (i - first == 2 && words[first] == "only") ++first;
-    if (i - first == 1 && (words[first] == "print" || words[first] == "all")) return true;
-    begin = i + 1;
+  PreludeWords words(prelude);
+  PreludeWords::Word word;
+  if (!words.next(word)) return false;
+  if (word.is("@layer")) return true;
+  if (!word.is("@media")) return false;
+  // Each query between commas: "print" or "all", after "only" or not.
+  PreludeWords::Word first;
+  PreludeWords::Word second;
+  std::size_t count = 0;
+  for (;;) {
+    const bool more = words.next(word);
+    if (!more || word.kind == PreludeWords::Comma) {
+      if (count == 2 && first.is("only")) {
+        first = second;
+        count = 1;
+      }
+      if (count == 1 && (first.is("print") || first.is("all"))) return true;
+      if (!more) return false;
+      count = 0;
+      continue;
+    }
+    if (count == 0) first = word;
+    if (count == 1) second = word;
+    ++count;
   }
-  return false;
 }
 
 bool Scanner::setInput(const char* text) {
