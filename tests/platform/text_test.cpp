@@ -147,6 +147,39 @@ TEST(Win32CodePage, Utf8RangeEnds) {
   }
 }
 
+// UTF-16 to UTF-8 at the ends of the ranges: a lone or reversed surrogate is
+// U+FFFD, or an error when the caller asks for one.
+TEST(Win32CodePage, Utf16ToUtf8RangeEnds) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\u07FF", "\xDF\xBF"},
+      {u"\u0800", "\xE0\xA0\x80"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U00010000", "\xF0\x90\x80\x80"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {U16(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+      {U16(1, char16_t(0xDFFF)), "\xEF\xBF\xBD"},
+      {U16{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto &[wide, utf8] : cases) {
+    SCOPED_TRACE(utf8);
+    const int n = static_cast<int>(wide.size());
+    char out[16] = {};
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr),
+              static_cast<int>(utf8.size()));
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out, sizeof out, nullptr, nullptr),
+              static_cast<int>(utf8.size()));
+    EXPECT_EQ(std::string(out, utf8.size()), utf8);
+    const bool lone = utf8.find("\xEF\xBF\xBD") != std::string::npos;
+    SetLastError(NO_ERROR);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), n, out, sizeof out, nullptr,
+                                  nullptr),
+              lone ? 0 : static_cast<int>(utf8.size()));
+    EXPECT_EQ(GetLastError(), lone ? ERROR_NO_UNICODE_TRANSLATION : NO_ERROR);
+  }
+}
+
 TEST(Win32Strings, LengthAndComparison) {
   EXPECT_EQ(lstrlenA(nullptr), 0);
   EXPECT_EQ(lstrlenA("abc"), 3);
