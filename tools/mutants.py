@@ -21,14 +21,17 @@ line's text, the fault), so that two trees that share code (before and after
 a change) are measured on the same sites where their code is the same.
 
   tools/mutants.py [--tree DIR] [--per-folder N] [--workers W] [--jobs J]
-                   [--results FILE] [--folder F ...] [--list]
+                   [--results FILE] [--folder F ...] [--list] [--rerun-survivors]
 
 Each worker builds its own copy of the tree (build/mutants/wK, with a link
 to the shared corpus beside it so that the corpus tests run as they do in
 the tree), in a Debug-free build (-O1, no debug information) with Ninja.
 Results are appended to FILE (one JSON object a line; a second run with the
-same file skips what is already measured, so a stopped run can go on), and
-a table of survival per folder is printed at the end, then each survivor.
+same file skips what is already measured, so a stopped run can go on;
+--rerun-survivors measures the survivors again, for tests written against
+them; a later line of the file replaces an earlier one of the same fault),
+and a table of survival per folder is printed at the end, then each
+survivor.
 Slow (a rebuild and the whole suite per fault): not part of CI.
 """
 
@@ -296,6 +299,8 @@ def main():
     parser.add_argument("--work", default=None, help="folder of the workers' copies")
     parser.add_argument("--folder", action="append", default=None)
     parser.add_argument("--list", action="store_true", help="only list the sampled sites")
+    parser.add_argument("--rerun-survivors", action="store_true",
+                        help="measure again the faults that survived (after tests were added)")
     args = parser.parse_args()
 
     tree = os.path.abspath(args.tree)
@@ -320,6 +325,8 @@ def main():
                 if line.strip():
                     r = json.loads(line)
                     done[r["key"]] = r
+    if args.rerun_survivors:
+        done = {k: r for k, r in done.items() if r["outcome"] != "survived"}
     todo = [s for s in sample if s["key"] not in done]
     print("%d sampled faults, %d already measured, %d to run" % (len(sample), len(sample) - len(todo),
                                                                  len(todo)), flush=True)
