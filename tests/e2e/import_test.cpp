@@ -544,6 +544,10 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"p { font-size: 1638.35pt }", "kind=1 size=-32767 pflags=0x20 f214=1 A=0x2 B=0x101000"},
         DumpCase{"p { font-size: 1638.4pt }", "kind=1 size=-32768 pflags=0x20 f214=1 A=0x2 B=0x101000"},
         DumpCase{"p { font-size: 1638.45pt }", "kind=1 size=-32768 pflags=0x20 f214=1 A=0x2 B=0x101000"},
+        // Colour names in any letter case, the last letters of the alphabet
+        // included.
+        DumpCase{"p { color: AZURE }", "kind=1 color=0xfffff0 pflags=0x20 f214=1 A=0x80 B=0x101000"},
+        DumpCase{"p { color: Azure }", "kind=1 color=0xfffff0 pflags=0x20 f214=1 A=0x80 B=0x101000"},
         // Twips are truncated: 0.6 of a twip is none.
         DumpCase{"p { font-size: 0.05pt }", "kind=1 size=-1 pflags=0x20 f214=1 A=0x2 B=0x101000"},
         DumpCase{"p { font-size: 0.02pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},

@@ -131,6 +131,11 @@ TEST(ExportStyles, SelectorTextFromTheName) {
       {u"\u20AC", "\x80"},               // the euro sign of the ANSI code page
       {u"x\u4E2Dy", "x\\3f y"},          // not in the code page: its default character, escaped
       {u"Notes/Comments", "Notes\\2f Comments"},
+      // The letters at the ends of their ranges stay; the bytes next to them
+      // ("@", "[", "`", "{") are escaped where an identifier cannot hold them.
+      {u"AZaz (x)", "AZaz_\\28 x\\29 "},
+      {u"Zz09-_ (x)", "Zz09-__\\28 x\\29 "},
+      {u"`A{Z@", "\\60 A\\7b Z\\40 "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(characterRule(c.selector, "\r\n\tfont-style: normal;"),
