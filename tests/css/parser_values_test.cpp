@@ -53,6 +53,8 @@ TEST(ParserValues, BlockBodiesBecomeDeclarations) {
       {"font-family:a !important\t;margin-top:1px", "font-family:a;margin-top:1px"},
       {"font-family:a !important", "font-family:a"},
       {"font-family:a !importan", "font-family:a importan"},
+      {"font-family:a !importanx", "font-family:a importanx"},
+      {"font-family:a !xmportant", "font-family:a xmportant"},
       {"font-family:a !\n\timportant", "font-family:a"},
       // A backslash stays, with the byte it escapes; an escaped ";" still
       // ends the declaration.
