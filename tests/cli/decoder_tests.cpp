@@ -437,6 +437,22 @@ TEST(ImportText, OddLengthUtf16IsTerminatedByAWholeUnit) {
   EXPECT_EQ(decodeStyleBlock(block).records.size(), 1u);
 }
 
+// A weight is shown as "bold" only where it is exactly 700 or 400; any
+// other, 701 and 699 among them, as its number.
+TEST(CliDecoder, WeightsNextToBoldComeBackAsNumbers) {
+  const std::pair<const char *, const char *> cases[] = {
+      {R"("fontWeight": 700)", R"("bold":true)"},  {R"("fontWeight": 400)", R"("bold":false)"},
+      {R"("fontWeight": 701)", R"("fontWeight":701)"}, {R"("fontWeight": 699)", R"("fontWeight":699)"},
+      {R"("fontWeight": 401)", R"("fontWeight":401)"}, {R"("fontWeight": -700)", R"("fontWeight":-700)"},
+  };
+  for (const auto &[field, shown] : cases) {
+    SCOPED_TRACE(field);
+    const Bytes b = documentBlockFromJson(Json::parse(std::string("[{\"name\": \"s\", ") + field + "}]"));
+    const std::string json = blockToJson(decodeBlock(b)).at("styles").at(0).dump();
+    EXPECT_NE(json.find(shown), std::string::npos) << json;
+  }
+}
+
 // What the builder writes for each widow control, the decoder shows again.
 TEST(CliDecoder, WidowControlComesBackAsWritten) {
   for (const char *value : {"0", "2", "3", "4", "[2, 3]", "[3, 4]"}) {

@@ -197,6 +197,12 @@ const FateCase kFates[] = {
     {"a generic family mapped", "p {\nfont-family: serif }", 2, Fate::Changed, DropReason::None,
      "generic-family-mapped"},
     {"a list of families cut", "p {\nfont-family: A, B }", 2, Fate::Changed, DropReason::None, "first-family-kept"},
+    // The face field holds 32 bytes: a face of 32 is stored whole, one of 33
+    // is cut.
+    {"a face of 32 bytes stored", "p {\nfont-family: Abcdefghijabcdefghijabcdefghijab }", 2, Fate::Stored,
+     DropReason::None, "face='Abcdefghijabcdefghijabcdefghijab'"},
+    {"a face of 33 bytes truncated", "p {\nfont-family: Abcdefghijabcdefghijabcdefghijabc }", 2, Fate::Changed,
+     DropReason::None, "truncated"},
     {"a long face truncated", "p {\nfont-family: Abcdefghijabcdefghijabcdefghijabcdefghij }", 2, Fate::Changed,
      DropReason::None, "truncated"},
     {"an unknown property", "p {\nzoom: 1 }", 2, Fate::Dropped, DropReason::UnknownProperty, ""},
