@@ -14,7 +14,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// A surrogate code point or one past U+10FFFF has no UTF-8 form: it is
+// written as U+FFFD, so that what the tool prints is always well-formed.
 void appendUtf8(std::string &out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -85,7 +88,7 @@ std::string utf16ToUtf8(std::u16string_view text) {
 
 std::string utf8Of(char32_t character) {
   std::string out;
-  appendUtf8(out, character > 0x10FFFF ? kReplacement : character);
+  appendUtf8(out, character);
   return out;
 }
 

@@ -419,6 +419,17 @@ TEST(TextCodec, RangeEnds) {
     EXPECT_EQ(utf8ToUtf16(utf8), units);
   }
 
+  // A single code point: a lone surrogate (what an unpaired unit of a
+  // UTF-16 sheet is reported as) and one past U+10FFFF have no UTF-8 form.
+  const std::pair<char32_t, std::string> codePoints[] = {
+      {0xD7FF, "\xED\x9F\xBF"}, {0xD800, fffd}, {0xDBDB, fffd},     {0xDFFF, fffd},
+      {0xE000, "\xEE\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}, {0x110000, fffd},
+  };
+  for (const auto &[c, utf8] : codePoints) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_EQ(utf8Of(c), utf8);
+  }
+
   EXPECT_EQ(utf8ToAnsi("\xE2\x82\xAC\xC3\xA9\xC2\x81\xC5\xB8"), "\x80\xE9\x81\x9F");
   EXPECT_EQ(utf8ToAnsi("\xF0\x90\x80\x80|\xED\xA0\x80|\xE2\x82"), "?|???|??");
   EXPECT_EQ(ansiToUtf8("\x80\x81\x9F\xFF\x7F"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF\x7F");
