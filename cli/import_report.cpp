@@ -27,6 +27,11 @@ std::string fieldLabel(host::RecordFieldId id) {
   return row.place == host::FieldPlace::Cell ? std::string("cell.") + row.key : std::string(row.key);
 }
 
+std::string lowered(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string propertyName(PropertyId id) {
   const char *name = cssfilter::propertyNameFromId(id);
   return name ? name : "property " + std::to_string(id);
@@ -40,6 +45,42 @@ const char *changeKey(ValueChange change) {
     case ValueChange::Truncated: return "truncated";
     case ValueChange::FirstFamilyKept: return "first-family-kept";
     case ValueChange::GenericMapped: return "generic-family-mapped";
+  }
+  return "";
+}
+
+// The text with its ends trimmed and each other whitespace byte a space
+// (runs kept as written).
+std::string asWritten(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  std::string out(text);
+  for (char &c : out)
+    if (space(c)) c = ' ';
+  return out;
+}
+
+// What the resolving step could not resolve, in words.
+std::string unresolvedWords(cssfilter::Unresolved why, const std::string &name) {
+  using cssfilter::Unresolved;
+  switch (why) {
+    case Unresolved::NoColour: return "no colour (transparent, or alpha 0), which only a background can be";
+    case Unresolved::CurrentColour: return "currentColor, the text's own colour, which no field holds";
+    case Unresolved::FunctionFamily: return "a function, not a family name";
+    case Unresolved::Percentage: return "a percentage in a math function, of a box the filter does not know";
+    case Unresolved::RelativeUnit: return "a unit of the window or of the glyphs (vw, vh, ex, ch, ...)";
+    case Unresolved::UnknownUnit: return "an unknown unit";
+    case Unresolved::NotArithmetic: return "a math function that is not arithmetic over numbers and lengths";
+    case Unresolved::MixedTypes: return "a number and a length mixed in a math function";
+    case Unresolved::DivisionByZero: return "a division by zero";
+    case Unresolved::NotALength: return "a number where a length is wanted";
+    case Unresolved::UndefinedVariable:
+      return name + " has no value (no rule in reach declares it, or its own var() fails), and there is no fallback";
+    case Unresolved::VariableCycle: return name + " refers back to itself";
+    case Unresolved::MalformedVariable: return "var() without a --name or its \")\"";
+    case Unresolved::TooLong: return "the substituted text grows too long";
+    case Unresolved::EmptyValue: return "nothing is left once var() is replaced";
   }
   return "";
 }
@@ -113,6 +154,23 @@ class Collector final : public ImportDiagnostics {
     rules_.push_back(std::move(piece));
     states_.emplace_back();
   }
+  void atRuleBlockEntered(std::size_t begin, std::size_t open) override {
+    while (begin < open && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+    RuleReport piece;
+    piece.kind = PieceKind::AtRuleRead;
+    place(piece, begin, open);
+    std::string words = shrunk(std::string_view(text_).substr(begin, open - begin));
+    if (words.size() > 60) words = words.substr(0, 57) + "...";
+    piece.text = ansiToUtf8(words);
+    openBlocks_.push_back(rules_.size());
+    rules_.push_back(std::move(piece));
+    states_.emplace_back();
+  }
+  void atRuleBlockLeft(std::size_t end) override {
+    if (openBlocks_.empty()) return;
+    rules_[openBlocks_.back()].endLine = lineColumn(end > 0 ? end - 1 : 0).first;
+    openBlocks_.pop_back();
+  }
   void ruleStarted(std::string_view prelude, std::size_t offset) override {
     RuleReport rule;
     rule.kind = PieceKind::Rule;
@@ -156,7 +214,7 @@ class Collector final : public ImportDiagnostics {
     std::string_view written = std::string_view(text_).substr(begin, end > begin ? end - begin : 0);
     const std::size_t colon = written.find(':');
     written = colon == std::string_view::npos ? std::string_view() : written.substr(colon + 1);
-    d.value = ansiToUtf8(shrunk(written));
+    d.value = ansiToUtf8(asWritten(written));
     d.read = ansiToUtf8(value);
     d.bytesRemoved = bytesRemoved;
     if (holdsReplaced(begin, end)) {
@@ -169,6 +227,30 @@ class Collector final : public ImportDiagnostics {
     states_.back().emplace_back();
   }
   void unknownProperty() override { current().unknown = true; }
+  void emptyValue() override { current().empty = true; }
+  void customPropertyKept(std::string_view, std::uint32_t index) override {
+    current().custom = true;
+    owners_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, 0};
+  }
+  void declarationDeferred(PropertyId id, std::uint32_t index) override {
+    current().deferred = true;
+    owners_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
+  }
+  void deferredStarted(std::uint32_t index) override {
+    const auto owner = owners_.find(index);
+    if (owner != owners_.end()) resolving_ = owner->second;
+  }
+  void deferredEnded() override { resolving_.reset(); }
+  void valueResolved(PropertyId id, std::string_view from, std::string_view to) override {
+    current().resolutions.push_back({id, ansiToUtf8(from), ansiToUtf8(to)});
+  }
+  void valueUnresolved(PropertyId id, std::string_view value, cssfilter::Unresolved why,
+                       std::string_view variable) override {
+    current().unresolved.push_back({id, ansiToUtf8(value), why, ansiToUtf8(variable)});
+  }
+  void variableSubstituted(std::string_view name, std::uint32_t entry, std::string_view text) override {
+    current().variables.push_back({ansiToUtf8(name), entry, ansiToUtf8(text)});
+  }
   void valueRefused(PropertyId id, std::string_view value) override {
     current().refused.emplace_back(id, ansiToUtf8(value));
   }
@@ -178,7 +260,11 @@ class Collector final : public ImportDiagnostics {
   void valueChanged(ValueChange change) override { current().changes.push_back(change); }
   void longhandKept(PropertyId id, std::string_view value, std::uint32_t index) override {
     if (longhands_.size() <= index) longhands_.resize(index + 1);
-    longhands_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
+    if (resolving_) {
+      longhands_[index] = {resolving_->rule, resolving_->declaration, id};
+    } else {
+      longhands_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
+    }
     current().longhands.push_back(index);
   }
   void selectorAdded(std::uint32_t id) override {
@@ -255,12 +341,33 @@ class Collector final : public ImportDiagnostics {
   ImportReport build(const std::string &file, Bytes block);
 
  private:
+  struct Resolution {
+    PropertyId id;
+    std::string from, to;
+  };
+  struct Failure {
+    PropertyId id;
+    std::string value;
+    cssfilter::Unresolved why;
+    std::string variable;  // the custom property var() failed on
+  };
+  struct Substituted {
+    std::string name;
+    std::uint32_t entry;
+    std::string text;
+  };
   struct DeclState {
     bool unknown = false;
+    bool empty = false;     // no value
+    bool custom = false;    // a custom property
+    bool deferred = false;  // resolved record by record
     std::vector<std::pair<PropertyId, std::string>> refused;
     std::vector<std::string> parts;
     std::vector<ValueChange> changes;
     std::vector<std::uint32_t> longhands;
+    std::vector<Resolution> resolutions;
+    std::vector<Failure> unresolved;
+    std::vector<Substituted> variables;
   };
   struct Longhand {
     std::size_t rule = 0, declaration = 0;
@@ -291,7 +398,11 @@ class Collector final : public ImportDiagnostics {
     std::vector<std::size_t> notes;  // Stored: the record's notes that name it
   };
 
-  DeclState &current() { return states_.back().back(); }
+  // The declaration the events are about: the one just cut, or while a
+  // record is merged, the deferred one being resolved for it.
+  DeclState &current() {
+    return resolving_ ? states_[resolving_->rule][resolving_->declaration] : states_.back().back();
+  }
   // Whether text [begin, end) holds a character the code page lacks.
   bool holdsReplaced(std::size_t begin, std::size_t end) const {
     auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::size_t, char32_t>(begin, 0));
@@ -343,6 +454,8 @@ class Collector final : public ImportDiagnostics {
   void markStored(DeclarationReport &d, const DeclState &state, const Fates &fates, const RefusalWords &words) const;
   void explainNotStored(DeclarationReport &d, const Fates &fates) const;
   std::vector<RecordReport> buildRecords(const DecodedBlock &decoded);
+  void explainResolution(DeclarationReport &d, const DeclState &state) const;
+  std::string unresolvedText(const DeclarationReport &d, const DeclState &state) const;
   std::vector<std::size_t> placeSelectors(std::size_t ruleIndex);
   std::string fieldValue(const DecodedRecord &record, const Note &note) const;
 
@@ -363,6 +476,9 @@ class Collector final : public ImportDiagnostics {
   std::map<std::pair<std::uint32_t, std::size_t>, Outcome> outcomes_;
   std::vector<std::vector<std::string>> noteValues_;  // by record, by note
   std::map<std::pair<std::uint32_t, std::size_t>, std::string> partlyWrittenOver_;
+  std::map<std::uint32_t, Longhand> owners_;  // custom and deferred entries: their declarations
+  std::optional<Longhand> resolving_;
+  std::vector<std::size_t> openBlocks_;  // at-rule blocks being read, by piece
 };
 
 // The dump's text for the field a note names: the text of the decoded
@@ -411,21 +527,95 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
     d.reason = DropReason::UnknownProperty;
     return;
   }
+  if (state.custom) {
+    d.reason = DropReason::CustomProperty;
+    return;
+  }
+  if (state.empty) {
+    d.reason = DropReason::EmptyValue;
+    return;
+  }
+  explainResolution(d, state);
   RefusalWords words;
   for (const auto &[id, value] : state.refused)
     appendJoined(words.refused, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
                                           cssfilter::valueSyntax(id).words + ")");
   for (const std::string &p : state.parts) appendJoined(words.parts, ", ", "\"" + p + "\"");
 
-  if (state.longhands.empty()) return explainNothingKept(d, !state.refused.empty(), words);
+  const std::string unresolved = unresolvedText(d, state);
+  if (state.longhands.empty()) {
+    if (state.deferred && records.empty()) {
+      d.reason = DropReason::NoRecord;
+      d.detail = ruleNoRecord;
+    } else if (!unresolved.empty() && state.refused.empty()) {
+      d.reason = DropReason::Unresolved;
+      d.detail = unresolved;
+    } else {
+      explainNothingKept(d, !state.refused.empty(), words);
+      if (!unresolved.empty()) d.detail += "; not resolved: " + unresolved;
+    }
+    return;
+  }
+  if (!unresolved.empty()) d.notes.push_back("not resolved: " + unresolved);
   if (records.empty()) {
     d.reason = DropReason::NoRecord;
     d.detail = ruleNoRecord;
     return;
   }
   const Fates fates = gatherFates(d, state, records);
+  // A declaration whose only field is the display sub-record it is not the
+  // display of: its value made the record a table cell and went nowhere.
+  const bool onlyClassified =
+      fates.anyStored && d.property != "display" &&
+      std::all_of(d.stored.begin(), d.stored.end(), [](const StoredEntry &e) { return e.field == "display"; });
+  if (onlyClassified) {
+    d.reason = DropReason::OnlyClassified;
+    d.detail = "the record became a table cell";
+    d.stored.clear();
+    d.changes.clear();
+    return;
+  }
   if (fates.anyStored) return markStored(d, state, fates, words);
   explainNotStored(d, fates);
+}
+
+// How the resolving step came to the declaration's values: each var() with
+// what replaced it and where from, each longhand value it rewrote.
+void Collector::explainResolution(DeclarationReport &d, const DeclState &state) const {
+  auto add = [&](std::string text) {
+    if (std::find(d.resolved.begin(), d.resolved.end(), text) == d.resolved.end())
+      d.resolved.push_back(std::move(text));
+  };
+  for (const Substituted &v : state.variables) {
+    std::string text = "var(" + v.name + ") -> " + (v.text.empty() ? "(nothing)" : v.text);
+    const auto owner = owners_.find(v.entry);
+    if (owner == owners_.end()) {
+      text += ", its fallback";
+    } else {
+      const RuleReport &rule = rules_[owner->second.rule];
+      text += ", from " + rule.text + " at line " +
+              std::to_string(rule.declarations[owner->second.declaration].line);
+    }
+    add(std::move(text));
+  }
+  for (const Resolution &r : state.resolutions) {
+    // The declaration's own value once var() is replaced (which the var()
+    // notes tell), or a longhand's.
+    const std::string name = propertyName(r.id);
+    if (lowered(r.from).find("var(") != std::string::npos) continue;
+    add((name == lowered(d.property) ? "" : name + ": ") + r.from + " -> " + r.to);
+  }
+}
+
+std::string Collector::unresolvedText(const DeclarationReport &d, const DeclState &state) const {
+  std::string text;
+  for (const Failure &f : state.unresolved) {
+    const std::string name = propertyName(f.id);
+    std::string piece = (name == lowered(d.property) ? "" : name + " ") + "\"" + f.value + "\": " +
+                        unresolvedWords(f.why, f.variable);
+    if (text.find(piece) == std::string::npos) appendJoined(text, "; ", piece);
+  }
+  return text;
 }
 
 Collector::Fates Collector::gatherFates(DeclarationReport &d, const DeclState &state,
@@ -553,13 +743,23 @@ std::vector<std::size_t> Collector::placeSelectors(std::size_t i) {
   RuleReport &rule = rules_[i];
   std::vector<std::size_t> records;
   auto ids = ruleSelectorIds_.find(i);
-  if (rule.kind != PieceKind::Rule || ids == ruleSelectorIds_.end()) return records;
+  if (rule.kind != PieceKind::Rule) return records;
+  if (ids == ruleSelectorIds_.end()) {
+    for (SelectorReport &s : rule.selectors) s.status = "no-record";
+    return records;
+  }
+  std::set<std::uint32_t> named;
   for (std::size_t k = 0; k < rule.selectors.size() && k < ids->second.size(); ++k) {
     SelectorReport &s = rule.selectors[k];
     const std::uint32_t id = ids->second[k];
     auto refused = selectorRefused_.find(id);
     auto record = selectorRecord_.find(id);
-    if (refused != selectorRefused_.end()) {
+    const bool repeated = !named.insert(id).second;
+    if (repeated) {
+      // The group named the text before: the same record, merged once.
+      s.status = "repeated";
+      if (record != selectorRecord_.end()) s.record = record->second;
+    } else if (refused != selectorRefused_.end()) {
       s.status = refused->second;
     } else if (record != selectorRecord_.end()) {
       s.record = record->second;
@@ -585,6 +785,7 @@ ReportSummary summarize(const ImportReport &report) {
     switch (rule.kind) {
       case PieceKind::Rule: ++s.rules; break;
       case PieceKind::AtRule: ++s.atRules; break;
+      case PieceKind::AtRuleRead: ++s.atRulesRead; break;
       case PieceKind::AtStatement: ++s.atStatements; break;
       case PieceKind::StrayText: ++s.strayTexts; break;
       case PieceKind::UnfinishedPrelude: ++s.unfinished; break;
@@ -599,6 +800,10 @@ ReportSummary summarize(const ImportReport &report) {
     }
     for (const DeclarationReport &d : rule.declarations) {
       ++s.declarations;
+      if (d.reason != DropReason::UnknownProperty && d.reason != DropReason::CustomProperty) {
+        ++s.inVocabulary;
+        if (d.fate != Fate::Dropped) ++s.landed;
+      }
       switch (d.fate) {
         case Fate::Stored: ++s.stored; break;
         case Fate::Changed:
@@ -654,6 +859,9 @@ void markReplaced(DeclarationReport &d) {
 }
 
 ImportReport Collector::build(const std::string &file, Bytes block) {
+  // Blocks left open run to the end of the text.
+  for (std::size_t piece : openBlocks_) rules_[piece].endLine = lineStarts_.size();
+  openBlocks_.clear();
   ImportReport report;
   report.file = file;
   report.records = buildRecords(decodeStyleBlock(block));
@@ -738,6 +946,10 @@ const char *reasonKey(DropReason reason) {
     case DropReason::Overridden: return "overridden";
     case DropReason::WrittenOver: return "written-over";
     case DropReason::NoRecord: return "no-record";
+    case DropReason::EmptyValue: return "empty-value";
+    case DropReason::CustomProperty: return "custom-property";
+    case DropReason::Unresolved: return "unresolved";
+    case DropReason::OnlyClassified: return "only-classified";
   }
   return "";
 }
@@ -753,6 +965,10 @@ const char *reasonWords(DropReason reason) {
     case DropReason::Overridden: return "overridden by a later declaration";
     case DropReason::WrittenOver: return "its field was written again";
     case DropReason::NoRecord: return "the rule makes no record";
+    case DropReason::EmptyValue: return "no value";
+    case DropReason::CustomProperty: return "a custom property: it sets no field, var() reads it";
+    case DropReason::Unresolved: return "could not be resolved";
+    case DropReason::OnlyClassified: return "its value lands in no field";
   }
   return "";
 }
@@ -761,6 +977,7 @@ const char *pieceKey(PieceKind kind) {
   switch (kind) {
     case PieceKind::Rule: return "rule";
     case PieceKind::AtRule: return "at-rule";
+    case PieceKind::AtRuleRead: return "at-rule-read";
     case PieceKind::AtStatement: return "at-rule-statement";
     case PieceKind::StrayText: return "stray-text";
     case PieceKind::UnfinishedPrelude: return "unfinished-prelude";
@@ -798,6 +1015,7 @@ std::string summaryText(const ImportReport &report) {
     appendJoined(passed, ", ", count(s.bodiesWithoutSelector, "block without a selector", "blocks without a selector"));
   if (s.unfinished) appendJoined(passed, ", ", "an unfinished prelude");
   if (!passed.empty()) out += "; passed over: " + passed;
+  if (s.atRulesRead) out += "; " + count(s.atRulesRead, "at-rule block") + " read as the sheet's own";
   out += "\n";
   out += "  selectors: " + std::to_string(s.selectors) + " -> records: " + std::to_string(s.records) +
          " (" + std::to_string(s.recordsWithFormatting) + " with formatting, " +
@@ -811,6 +1029,8 @@ std::string summaryText(const ImportReport &report) {
          " (" + percentOf(s.stored, s.declarations) + "), changed " + std::to_string(s.changed) + " (" +
          percentOf(s.changed, s.declarations) + "), dropped " + std::to_string(s.dropped) + " (" +
          percentOf(s.dropped, s.declarations) + ")\n";
+  out += "  in the vocabulary: " + std::to_string(s.inVocabulary) + ", of which " + std::to_string(s.landed) +
+         " land in a record (" + percentOf(s.landed, s.inVocabulary) + ")\n";
   for (const auto &[change, n] : s.changes) out += "    changed, " + change + ": " + std::to_string(n) + "\n";
   for (const auto &[reason, n] : s.droppedBy)
     out += "    dropped, " + std::string(reasonWords(reason)) + ": " + std::to_string(n) + "\n";
@@ -840,7 +1060,7 @@ bool shownDeclaration(const DeclarationReport &d, const ReportFilter &filter) {
 // record.
 bool shownPiece(const RuleReport &rule, const ReportFilter &filter) {
   if (!filter.onlyDropped) return true;
-  if (rule.kind != PieceKind::Rule) return rule.kind == PieceKind::AtRule;
+  if (rule.kind != PieceKind::Rule) return rule.kind == PieceKind::AtRule || rule.kind == PieceKind::AtRuleRead;
   for (const DeclarationReport &d : rule.declarations)
     if (shownDeclaration(d, filter)) return true;
   return selectorTrouble(rule);
@@ -849,6 +1069,7 @@ bool shownPiece(const RuleReport &rule, const ReportFilter &filter) {
 const char *passedOverWords(PieceKind kind) {
   switch (kind) {
     case PieceKind::AtRule: return "at-rule block passed over, its rules are not read";
+    case PieceKind::AtRuleRead: return "at-rule block read, its rules are the sheet's own";
     case PieceKind::AtStatement: return "at-rule statement passed over";
     case PieceKind::StrayText: return "stray text passed over (ended by \";\")";
     case PieceKind::UnfinishedPrelude: return "unfinished prelude passed over";
@@ -871,6 +1092,9 @@ std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const 
     if (!s.collapsesWith.empty())
       out += "; the same record as " + s.collapsesWith + " (" + std::to_string(s.collapsesLine) + ":" +
              std::to_string(s.collapsesColumn) + ")";
+    if (s.status == "repeated") out += ", named before in the group";
+  } else if (s.status == "no-record") {
+    out += "no record: " + (rule.noRecord.empty() ? std::string("none") : rule.noRecord);
   } else if (s.status == "duplicate") {
     out += "no record: duplicate of an earlier selector's record name";
   } else if (s.status == "unusable-name") {
@@ -886,6 +1110,7 @@ std::string declarationLines(const DeclarationReport &d, bool severalRecords) {
   location.resize(std::max<std::size_t>(location.size(), 7), ' ');
   std::string out = "  " + location + " " + d.property + ": " + d.value + "\n";
   out += "          " + fateText(d, severalRecords) + "\n";
+  for (const std::string &r : d.resolved) out += "          resolved: " + r + "\n";
   for (const std::string &note : d.notes) out += "          " + note + "\n";
   return out;
 }
@@ -960,6 +1185,7 @@ Json declarationToJson(const DeclarationReport &d) {
   }
   j["stored"] = stored;
   j["notes"] = d.notes;
+  j["resolved"] = d.resolved;
   return j;
 }
 
@@ -1013,6 +1239,7 @@ Json recordToJson(const RecordReport &rec, const ImportReport &report) {
 Json summaryToJson(const ReportSummary &s) {
   Json summary = Json::object();
   summary["rules"] = {{"style", s.rules}, {"withoutRecord", s.rulesWithoutRecord}, {"atRuleBlocks", s.atRules},
+                      {"atRuleBlocksRead", s.atRulesRead},
                       {"atRuleStatements", s.atStatements}, {"strayTexts", s.strayTexts},
                       {"blocksWithoutSelector", s.bodiesWithoutSelector}, {"unfinishedPreludes", s.unfinished}};
   summary["selectors"] = {{"total", s.selectors}, {"ofEarlierRecords", s.selectorsOfEarlierRecords},
@@ -1025,7 +1252,8 @@ Json summaryToJson(const ReportSummary &s) {
   Json dropped = Json::object();
   for (const auto &[reason, n] : s.droppedBy) dropped[reasonKey(reason)] = n;
   summary["declarations"] = {{"total", s.declarations}, {"stored", s.stored}, {"changed", s.changed},
-                             {"dropped", s.dropped}, {"changedBy", changes}, {"droppedBy", dropped}};
+                             {"dropped", s.dropped}, {"changedBy", changes}, {"droppedBy", dropped},
+                             {"inVocabulary", s.inVocabulary}, {"landed", s.landed}};
   Json top = Json::array();
   for (const auto &[p, n] : s.topDropped) top.push_back({{"property", p}, {"count", n}});
   summary["topDropped"] = top;

@@ -35,6 +35,10 @@ enum class DropReason {
   Overridden,          // a later declaration of the property won the merge
   WrittenOver,         // its field was written again from another property
   NoRecord,            // its rule made no record
+  EmptyValue,          // nothing after the property name
+  CustomProperty,      // "--name: value": no field, var() reads it
+  Unresolved,          // var(), a math function or a colour the resolving step could not resolve
+  OnlyClassified,      // its only effect: the record became a table cell
 };
 const char *reasonKey(DropReason reason);
 const char *reasonWords(DropReason reason);
@@ -86,14 +90,16 @@ struct DeclarationReport {
   std::vector<StoredEntry> stored;
   std::vector<std::string> notes;     // parts refused of a declaration that stored something
   std::vector<std::string> replaced;  // characters of it the code page lacks
+  std::vector<std::string> resolved;  // how the resolving step came to its values
 };
 
 struct SelectorReport {
   std::string name;  // UTF-8
   std::optional<std::size_t> record;  // from 1
   // "new" (this rule makes the record), "earlier" (an earlier rule made it;
-  // this rule's declarations merge into it), "duplicate" (another selector
-  // gives the same record name), "unusable-name".
+  // this rule's declarations merge into it), "repeated" (the group named it
+  // before), "duplicate" (another selector gives the same record name),
+  // "unusable-name", "no-record" (its rule makes none).
   std::string status;
   std::size_t earlierLine = 0;  // "earlier": the line of the rule that made it
   std::size_t line = 0, column = 0;  // where its piece of the prelude starts
@@ -108,7 +114,15 @@ struct SelectorReport {
   std::size_t collapsesLine = 0, collapsesColumn = 0;
 };
 
-enum class PieceKind { Rule, AtRule, AtStatement, StrayText, UnfinishedPrelude, BodyWithoutSelector };
+enum class PieceKind {
+  Rule,
+  AtRule,      // passed over, nested rules and all
+  AtRuleRead,  // its rules are read as the sheet's own
+  AtStatement,
+  StrayText,
+  UnfinishedPrelude,
+  BodyWithoutSelector,
+};
 const char *pieceKey(PieceKind kind);
 
 struct RuleReport {
@@ -122,11 +136,14 @@ struct RuleReport {
 };
 
 struct ReportSummary {
-  std::size_t rules = 0, atRules = 0, atStatements = 0, strayTexts = 0, bodiesWithoutSelector = 0,
-              unfinished = 0, rulesWithoutRecord = 0;
+  std::size_t rules = 0, atRules = 0, atRulesRead = 0, atStatements = 0, strayTexts = 0,
+              bodiesWithoutSelector = 0, unfinished = 0, rulesWithoutRecord = 0;
   std::size_t selectors = 0, records = 0, recordsWithFormatting = 0, selectorsOfEarlierRecords = 0,
               duplicateSelectors = 0, unusableSelectors = 0;
   std::size_t declarations = 0, stored = 0, changed = 0, dropped = 0;
+  // Declarations of a property the import knows (all but unknown and custom
+  // properties), and how many of them land in a record (stored or changed).
+  std::size_t inVocabulary = 0, landed = 0;
   std::map<std::string, std::size_t> changes;  // by change key
   std::map<DropReason, std::size_t> droppedBy;
   std::vector<std::pair<std::string, std::size_t>> topDropped;  // property, count

@@ -97,13 +97,14 @@ void leftOutOfExport(const ImportReport &report, const std::map<std::size_t, con
 }
 
 // The declarations dropped, by reason, but for those a later declaration of
-// the same property overrode, as CSS means it to.
+// the same property overrode, as CSS means it to, and custom properties,
+// which set nothing in a browser either (var() reads them).
 std::string droppedCount(const ImportReport &report) {
   const ReportSummary &s = report.summary;
   std::size_t lost = 0;
   std::string reasons;
   for (const auto &[reason, n] : s.droppedBy) {
-    if (reason == DropReason::Overridden) continue;
+    if (reason == DropReason::Overridden || reason == DropReason::CustomProperty) continue;
     lost += n;
     appendJoined(reasons, ", ", std::string(reasonKey(reason)) + " " + std::to_string(n));
   }

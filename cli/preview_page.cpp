@@ -116,10 +116,13 @@ std::string propertyOf(const std::string &declaration) {
 
 // Whether declaration k of rule i loses something in `record`: it is dropped
 // (other than for a later declaration of the same property, as a browser
-// drops it too), stores nothing in this record, or a part of it was refused.
+// drops it too, or as a custom property, which sets nothing in a browser
+// either), stores nothing in this record, or a part of it was refused.
 bool losesIn(const ImportReport &report, const RecordRules &index, std::size_t i, std::size_t k, std::size_t record) {
   const DeclarationReport &d = report.rules[i].declarations[k];
-  if (d.fate == Fate::Dropped) return d.reason != DropReason::Overridden;
+  if (d.fate == Fate::Dropped) {
+    return d.reason != DropReason::Overridden && d.reason != DropReason::CustomProperty;
+  }
   return index.storedIn(i, k, record).empty() || !d.notes.empty();
 }
 

@@ -12,4 +12,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || wine=$(command -v wine)
+# The system colours of the Linux build (cmake/wine-colours.reg), set once
+# per prefix.
+colours="$(dirname "${BASH_SOURCE[0]}")/wine-colours.reg"
+if [ ! -f "$WINEPREFIX/cssfilter-colours" ] || [ "$colours" -nt "$WINEPREFIX/cssfilter-colours" ]; then
+  "$wine" regedit /S "$(winepath -w "$colours" 2>/dev/null || echo "$colours")" >/dev/null 2>&1 || true
+  wineserver -w || true
+  touch "$WINEPREFIX/cssfilter-colours"
+fi
 exec "$wine" "$@"

@@ -47,8 +47,9 @@ std::string widened(const std::string& text, bool bigEndian) {
   return wide;
 }
 
-// Checks that every place the import tells lies inside its text, and that
-// longhands and records are numbered in order.
+// Checks that every place the import tells lies inside its text, that
+// longhands and records are numbered in order, and that at-rule blocks and
+// deferred resolutions open and close in turn.
 class CheckingObserver final : public cssfilter::ImportDiagnostics {
  public:
   void textStarted(std::string_view text) override { size_ = text.size(); }
@@ -66,8 +67,35 @@ class CheckingObserver final : public cssfilter::ImportDiagnostics {
                       bool) override {
     if (map_ == nullptr || begin >= end || end > body_ || map_->textOffset(begin) >= size_) __builtin_trap();
   }
+  // Longhands, custom properties and deferred declarations share one
+  // numbering, which the longhands of deferred declarations continue while
+  // the records are merged.
   void longhandKept(cssfilter::PropertyId, std::string_view, std::uint32_t index) override {
     if (index != longhands_++) __builtin_trap();
+  }
+  void customPropertyKept(std::string_view, std::uint32_t index) override {
+    if (index != longhands_++) __builtin_trap();
+  }
+  void declarationDeferred(cssfilter::PropertyId, std::uint32_t index) override {
+    if (index != longhands_++) __builtin_trap();
+  }
+  void deferredStarted(std::uint32_t index) override {
+    if (index >= longhands_ || resolving_) __builtin_trap();
+    resolving_ = true;
+  }
+  void deferredEnded() override {
+    if (!resolving_) __builtin_trap();
+    resolving_ = false;
+  }
+  void variableSubstituted(std::string_view, std::uint32_t entry, std::string_view) override {
+    if (entry != cssfilter::kNoEntry && entry >= longhands_) __builtin_trap();
+  }
+  void atRuleBlockEntered(std::size_t begin, std::size_t open) override {
+    if (begin > open || open >= size_) __builtin_trap();
+    ++openBlocks_;
+  }
+  void atRuleBlockLeft(std::size_t end) override {
+    if (openBlocks_-- == 0 || end > size_) __builtin_trap();
   }
   void ruleEnded(bool) override { map_ = nullptr; }
   void recordStarted(std::uint32_t, std::uint32_t record) override {
@@ -83,6 +111,8 @@ class CheckingObserver final : public cssfilter::ImportDiagnostics {
   const cssfilter::TokenSourceMap* map_ = nullptr;
   std::uint32_t longhands_ = 0;
   std::uint32_t records_ = 0;
+  std::size_t openBlocks_ = 0;
+  bool resolving_ = false;
 };
 
 std::vector<std::uint8_t> importObservedChecked(const void* text, int* status) {

@@ -4,13 +4,15 @@
 // the same parse kept rule by rule, and an observer attached to the parse
 // must hear of every longhand without changing what is kept.  The scanner
 // must read the text as its own source does with the vector step left out
-// (one byte at a time): the same tokens from the same places.
+// (one byte at a time): the same tokens from the same places.  Declarations
+// that need the whole sheet are resolved on both sides.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "css/import_sheet.h"
 #include "css/parse_observer.h"
+#include "css/sheet_resolver.h"
 #include "css/support/reference_sheet.h"
 #include "css/support/scan_dump.h"
 
@@ -20,17 +22,21 @@ using cssfilter::ImportSheet;
 using cssfilter::PropertyId;
 using cssfilter::testing::MergedValues;
 
+// Longhands, custom properties and deferred declarations share one numbering.
 struct CountingObserver final : cssfilter::ParseObserver {
-  void longhandKept(PropertyId, std::string_view, std::uint32_t index) override {
+  void longhandKept(PropertyId, std::string_view, std::uint32_t index) override { count(index); }
+  void customPropertyKept(std::string_view, std::uint32_t index) override { count(index); }
+  void declarationDeferred(PropertyId, std::uint32_t index) override { count(index); }
+  void count(std::uint32_t index) {
     if (index != kept) __builtin_trap();
     ++kept;
   }
   std::uint32_t kept = 0;
 };
 
-MergedValues mergedOf(const ImportSheet& sheet, cssfilter::SelectorId id) {
+MergedValues mergedOf(cssfilter::SheetResolver& resolver, cssfilter::SelectorId id) {
   MergedValues values;
-  sheet.forEachLonghand(id, [&](PropertyId property, std::string_view value) {
+  resolver.forEachLonghand(id, [&](PropertyId property, std::string_view value, std::uint32_t) {
     values[property] = std::string(value);
   });
   return values;
@@ -53,21 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto merged = reference.merged();
   if (sheet.selectorCount() != merged.size()) __builtin_trap();
+  cssfilter::SheetResolver resolver(sheet);
   for (cssfilter::SelectorId id = 0; id < sheet.selectorCount(); ++id) {
     const auto found = merged.find(std::string(sheet.selectorName(id)));
-    if (found == merged.end() || mergedOf(sheet, id) != found->second) __builtin_trap();
+    if (found == merged.end() || mergedOf(resolver, id) != found->second) __builtin_trap();
   }
 
   ImportSheet observed;
   CountingObserver observer;
   if (observed.parse(text.c_str(), &observer) != status) __builtin_trap();
   std::size_t longhands = 0;
-  for (const auto& rule : reference.rules()) longhands += rule.longhands.size();
+  for (const auto& rule : reference.rules()) longhands += rule.entries.size();
   if (observer.kept != longhands) __builtin_trap();
   if (observed.selectorCount() != sheet.selectorCount()) __builtin_trap();
+  cssfilter::SheetResolver observedResolver(observed, &observer);
   for (cssfilter::SelectorId id = 0; id < sheet.selectorCount(); ++id) {
     if (observed.selectorName(id) != sheet.selectorName(id) ||
-        mergedOf(observed, id) != mergedOf(sheet, id)) {
+        mergedOf(observedResolver, id) != mergedOf(resolver, id)) {
       __builtin_trap();
     }
   }

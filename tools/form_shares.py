@@ -6,13 +6,19 @@
 For each sheet, from the report's JSON (every declaration the report lists):
 
   in vocabulary   declarations whose property the import knows (every reason
-                  but "unknown-property"; custom properties are not in it)
+                  but "unknown-property" and "custom-property")
   landed          of those, the ones whose fate is "stored" or "changed"
   forms           of those, the ones whose value as written uses one of the
                   forms below, and how many of them landed
   forms, mapped   the same, counting only properties that some mapping step
                   reads (a value of "letter-spacing" or "max-width" lands
                   nowhere, whatever its form)
+  resolvable      of those, the ones whose fate the form decides: left out
+                  are the declarations dropped for what any value would meet
+                  ("overridden", "written-over", "no-record", "not-mapped",
+                  "only-classified") and the forms the import drops by design
+                  (currentColor; transparent or alpha 0 outside a background;
+                  a percentage or a window or glyph unit in a math function)
 
 A value "uses the forms" when, lowered and with "!important" removed, it
 holds (a value may hold several; it counts once):
@@ -121,6 +127,19 @@ def forms_of(prop, value):
     return found
 
 
+ANY_VALUE = {"overridden", "written-over", "no-record", "not-mapped", "only-classified"}
+BY_DESIGN = ("currentColor", "no colour", "a percentage in a math function", "a unit of the window")
+
+
+def by_design(d):
+    """Dropped for what any value would meet, or for a form dropped by design."""
+    if d["fate"] != "dropped":
+        return False
+    if d["reason"] in ANY_VALUE:
+        return True
+    return d["reason"] == "unresolved" and any(w in (d["detail"] or "") for w in BY_DESIGN)
+
+
 def declarations(report):
     for piece in report["rules"]:
         for declaration in piece.get("declarations", []):
@@ -129,10 +148,10 @@ def declarations(report):
 
 def shares(report):
     counts = {"total": 0, "vocabulary": 0, "landed": 0, "forms": 0, "formsLanded": 0,
-              "mapped": 0, "mappedLanded": 0, "byForm": {}}
+              "mapped": 0, "mappedLanded": 0, "resolvable": 0, "resolvableLanded": 0, "byForm": {}}
     for d in declarations(report):
         counts["total"] += 1
-        if d["reason"] == "unknown-property":
+        if d["reason"] in ("unknown-property", "custom-property") or d["property"].startswith("--"):
             continue
         landed = d["fate"] in ("stored", "changed")
         counts["vocabulary"] += 1
@@ -145,6 +164,9 @@ def shares(report):
         if d["property"].lower() in MAPPED:
             counts["mapped"] += 1
             counts["mappedLanded"] += landed
+            if not by_design(d):
+                counts["resolvable"] += 1
+                counts["resolvableLanded"] += landed
         for f in forms:
             entry = counts["byForm"].setdefault(f, [0, 0])
             entry[0] += 1
@@ -165,20 +187,23 @@ def main():
     args = parser.parse_args()
     results = {}
     for sheet in args.sheets:
-        text = subprocess.run([args.cssfilter, "report", "--format", "json", sheet],
-                              check=True, capture_output=True).stdout
-        results[sheet] = shares(json.loads(text))
+        run = subprocess.run([args.cssfilter, "report", "--format", "json", sheet], capture_output=True)
+        if run.returncode != 0:
+            print(f"{sheet}: {run.stderr.decode(errors='replace').strip()}", file=sys.stderr)
+            continue
+        results[sheet] = shares(json.loads(run.stdout))
     if args.json:
         json.dump(results, sys.stdout, indent=1)
         print()
         return
-    print(f"{'sheet':<28} {'decls':>7} {'in voc':>7} {'landed':>8} {'forms':>6} {'landed':>8}"
-          f" {'mapped':>7} {'landed':>8}")
+    print(f"{'sheet':<22} {'decls':>6} {'in voc':>6} {'landed':>8} {'forms':>6} {'landed':>8}"
+          f" {'mapped':>6} {'landed':>8} {'resolv':>6} {'landed':>8}")
     for sheet, c in results.items():
         name = sheet.rsplit("/", 1)[-1]
-        print(f"{name:<28} {c['total']:>7} {c['vocabulary']:>7} {percent(c['landed'], c['vocabulary']):>8}"
+        print(f"{name:<22} {c['total']:>6} {c['vocabulary']:>6} {percent(c['landed'], c['vocabulary']):>8}"
               f" {c['forms']:>6} {percent(c['formsLanded'], c['forms']):>8}"
-              f" {c['mapped']:>7} {percent(c['mappedLanded'], c['mapped']):>8}")
+              f" {c['mapped']:>6} {percent(c['mappedLanded'], c['mapped']):>8}"
+              f" {c['resolvable']:>6} {percent(c['resolvableLanded'], c['resolvable']):>8}")
         if args.forms:
             for form, (n, landed) in sorted(c["byForm"].items()):
                 print(f"    {form:<10} {n:>6} {percent(landed, n):>8}")

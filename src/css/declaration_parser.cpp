@@ -37,6 +37,20 @@ constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
 bool keptInName(unsigned char c) { return kNameBytes[c]; }
 bool keptInValue(unsigned char c) { return kValueBytes[c]; }
 
+// Whether the end of `value` lies inside parentheses (an open "(" that no
+// ")" has closed yet).
+bool insideParentheses(std::string_view value) {
+  int depth = 0;
+  for (const char c : value) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return depth > 0;
+}
+
 // Whether body[i] is the "!" of a priority marker: "!", optional whitespace,
 // then the word "important" in any letter case, not followed by another name
 // byte.
@@ -108,6 +122,8 @@ void cutDeclarations(std::string_view body, LonghandSink& sink) {
           value.append(' ');
         }
       }
+    } else if ((c == '+' || c == '*') && insideParentheses(value.view())) {
+      value.keep(data + i, data + i + 1);
     } else if constexpr (kObserved) {
       if (c != ':' && c != ';') removed = true;
     }
@@ -117,7 +133,12 @@ void cutDeclarations(std::string_view body, LonghandSink& sink) {
           sink.diagnostics->declarationCut(name.view(), value.view(), start,
                                            c == ';' ? i : size, removed);
         }
-        dispatchProperty(sink, name.view(), value.view());
+        declareProperty(sink, name.view(), value.view());
+      } else if constexpr (kObserved) {
+        if (!name.empty()) {
+          sink.diagnostics->declarationCut(name.view(), {}, start, c == ';' ? i : size, removed);
+          sink.diagnostics->emptyValue();
+        }
       }
       name.clear();
       value.clear();

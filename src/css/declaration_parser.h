@@ -10,17 +10,31 @@
 
 namespace cssfilter {
 
+class FontSizes;
 class ParseObserver;
+class VariableSource;
 
 // Where the declaration parser, through the property dispatch and the
 // shorthand handlers, puts the longhands it keeps: a property and its checked
-// value, trimmed, as written but for one pair of outer quotes taken off.
+// value, trimmed, as written (or as resolved) but for one pair of outer
+// quotes taken off.
 class LonghandSink {
  public:
   virtual void add(PropertyId id, std::string_view value) = 0;
+  // A custom property ("--name: value"), which sets no field but var()
+  // reads; and a declaration kept whole as written because it needs what
+  // only the whole sheet knows (var(), rem, em: valueNeeds).  A sink that
+  // resolves nothing later drops both.
+  virtual void addCustom(std::string_view name, std::string_view value) {}
+  virtual void addDeferred(PropertyId id, std::string_view value) {}
 
   // Told what becomes of each declaration and longhand, when set.
   ParseObserver* diagnostics = nullptr;
+  // Set while a declaration is resolved for one record: where var() finds
+  // custom properties and what rem and em count against.  While the sheet
+  // is read both are null, and what needs them goes to addDeferred.
+  VariableSource* variables = nullptr;
+  FontSizes* sizes = nullptr;
 
  protected:
   ~LonghandSink() = default;
@@ -28,12 +42,13 @@ class LonghandSink {
 
 // Cuts a block body (without braces, comments and control characters) into
 // name/value pairs and hands each pair whose name and value are both
-// non-empty to dispatchProperty, in order, which hands `sink` whatever
+// non-empty to declareProperty, in order, which hands `sink` whatever
 // longhands it keeps (possibly none).
 //
 // Names keep letters, digits, "-" and "*".  Values keep letters, digits,
-// bytes 0x80-0xFF and # . - ( ) , " ' % /; each whitespace byte after the
-// first kept byte becomes one space (so a value may end in spaces, which
+// bytes 0x80-0xFF and # . - ( ) , " ' % /, and inside parentheses also "+"
+// and "*" (the arithmetic of calc()); each whitespace byte after the first
+// kept byte becomes one space (so a value may end in spaces, which
 // addDeclaration removes).  A backslash stays in the value together with the
 // byte after it, whatever that is, except a ";".  A priority marker ("!",
 // optional whitespace, "important" in any case) ends the value; the rest of

@@ -8,6 +8,7 @@
 #include "css/declaration_parser.h"
 #include "css/rule_driver.h"
 #include "css/scanner.h"
+#include "values/ascii.h"
 
 namespace cssfilter {
 namespace {
@@ -32,6 +33,7 @@ int ImportSheet::parse(const char* text, ParseObserver* diagnostics) {
   // Room for what typical sheets hold, so that the arrays are seldom moved
   // while they fill (what is reserved and never used is never touched).
   const std::size_t length = std::strlen(text);
+  textLength_ += length;
   longhands_.reserve(longhands_.size() + length / 16);
   values_.reserve(values_.size() + length / 4);
   driveRules(scanner, *this);
@@ -72,7 +74,7 @@ void ImportSheet::addBody(std::string_view body) {
     }
   }
   if (hasPrelude_ && hasBody_) {
-    rules_.push_back(RuleSpan{narrowed(longhands_.size()), 0});
+    rules_.push_back(RuleSpan{narrowed(longhands_.size()), 0, false, false});
     parseDeclarations(body, *this);
     rules_.back().count = narrowed(longhands_.size()) - rules_.back().first;
   }
@@ -94,15 +96,115 @@ void ImportSheet::endBlock() {
   hasBody_ = false;
 }
 
-void ImportSheet::add(PropertyId id, std::string_view value) {
+void ImportSheet::keep(PropertyId id, std::uint16_t tag, std::string_view name,
+                       std::string_view value) {
   const std::uint32_t offset = narrowed(values_.size());
-  narrowed(values_.size() + value.size());
+  narrowed(values_.size() + name.size() + value.size());
+  if (!name.empty()) values_.append(name);
   values_.append(value);
-  longhands_.push_back(Longhand{offset, static_cast<std::uint32_t>(value.size()), id});
+  longhands_.push_back(Longhand{offset, static_cast<std::uint32_t>(value.size()), id, tag});
   narrowed(longhands_.size());
-  if (diagnostics != nullptr) {
-    diagnostics->longhandKept(id, value, static_cast<std::uint32_t>(longhands_.size() - 1));
+}
+
+void ImportSheet::add(PropertyId id, std::string_view value) {
+  keep(id, kLonghand, {}, value);
+  if (diagnostics != nullptr) diagnostics->longhandKept(id, value, entryCount() - 1);
+}
+
+namespace {
+
+// Trailing blanks are no part of a value.
+std::string_view trimmedEnd(std::string_view value) {
+  while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back()))) {
+    value.remove_suffix(1);
   }
+  return value;
+}
+
+}  // namespace
+
+void ImportSheet::addCustom(std::string_view name, std::string_view value) {
+  // A name too long for the tag is not kept (var() then finds nothing under
+  // it).
+  value = trimmedEnd(value);
+  if (name.size() > kMaxCustomName) {
+    if (diagnostics != nullptr) diagnostics->unknownProperty();
+    return;
+  }
+  keep(0, static_cast<std::uint16_t>(name.size()), name, value);
+  rules_.back().resolvable = true;
+  rules_.back().custom = true;
+  if (diagnostics != nullptr) diagnostics->customPropertyKept(name, entryCount() - 1);
+}
+
+void ImportSheet::addDeferred(PropertyId id, std::string_view value) {
+  keep(id, kDeferred, {}, trimmedEnd(value));
+  rules_.back().resolvable = true;
+  if (diagnostics != nullptr) diagnostics->declarationDeferred(id, entryCount() - 1);
+}
+
+ImportSheet::Entry ImportSheet::entryAt(std::uint32_t index) const {
+  const Longhand& entry = longhands_[index];
+  const char* text = values_.data() + entry.offset;
+  switch (entry.tag) {
+    case kLonghand:
+      return {EntryKind::Longhand, entry.id, {}, std::string_view(text, entry.length), index};
+    case kDeferred:
+      return {EntryKind::Deferred, entry.id, {}, std::string_view(text, entry.length), index};
+    default:
+      return {EntryKind::Custom, 0, std::string_view(text, entry.tag),
+              std::string_view(text + entry.tag, entry.length), index};
+  }
+}
+
+bool ImportSheet::needsResolving(SelectorId id) const {
+  for (std::uint32_t n = selectors_[id].firstNaming; n != kNone; n = namings_[n].next) {
+    if (rules_[namings_[n].rule].resolvable) return true;
+  }
+  return false;
+}
+
+bool ImportSheet::declaresCustom(SelectorId id) const {
+  for (std::uint32_t n = selectors_[id].firstNaming; n != kNone; n = namings_[n].next) {
+    if (rules_[namings_[n].rule].custom) return true;
+  }
+  return false;
+}
+
+std::vector<SelectorId> ImportSheet::rootSelectors(bool conditional) const {
+  std::vector<SelectorId> roots;
+  for (SelectorId id = 0; id < selectors_.size(); ++id) {
+    const std::string_view name = selectorName(id);
+    std::size_t stem = 0;
+    if (name.substr(0, 5) == ":root") {
+      stem = 5;
+    } else if (name.size() >= 4 && ascii::lowered(name.substr(0, 4)) == "html") {
+      stem = 4;
+    } else {
+      continue;
+    }
+    if (!conditional) {
+      if (name.size() == stem) roots.push_back(id);
+      continue;
+    }
+    // One compound: conditions right after the stem, no combinator.
+    if (name.size() == stem || std::string_view(":[.#").find(name[stem]) == std::string_view::npos) continue;
+    if (selectorCompounds(name).size() == 1) roots.push_back(id);
+  }
+  return roots;
+}
+
+std::optional<SelectorId> ImportSheet::findSelector(std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t tag = slotTag(hash);
+  for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    if ((slots_[slot] & ~kSlotIdMask) != tag) continue;
+    const SelectorId id = static_cast<SelectorId>(slots_[slot] & kSlotIdMask) - 1;
+    if (selectors_[id].hash == hash && selectorName(id) == name) return id;
+  }
+  return std::nullopt;
 }
 
 SelectorId ImportSheet::intern(std::string_view name) {

@@ -13,7 +13,8 @@
 //   or
 //     ruleStarted, selectorNamed...,
 //     [bodyStarted, then per declaration: declarationCut, then what became
-//      of it (unknownProperty, valueResolved, valueUnresolved, valueRefused,
+//      of it (emptyValue, unknownProperty, customPropertyKept,
+//      declarationDeferred, valueResolved, valueUnresolved, valueRefused,
 //      shorthandPartDropped, valueChanged, longhandKept, in the order they
 //      happen)],
 //     selectorAdded... (when the rule is kept), ruleEnded
@@ -95,11 +96,32 @@ class ParseObserver {
   virtual void declarationCut(std::string_view name, std::string_view value,
                               std::size_t bodyBegin, std::size_t bodyEnd, bool bytesRemoved) {}
   virtual void unknownProperty() {}
+  // The declaration just cut has no value (a name with no ":", or nothing
+  // after it); nothing is dispatched.
+  virtual void emptyValue() {}
   // The resolving step gave longhand `id` the value `to` for `from`, its
   // value as the declaration or the shorthand gave it.
   virtual void valueResolved(PropertyId id, std::string_view from, std::string_view to) {}
-  // The resolving step dropped longhand `id`, whose value was `value`.
-  virtual void valueUnresolved(PropertyId id, std::string_view value, Unresolved why) {}
+  // The resolving step dropped longhand `id`, whose value was `value` (or a
+  // declaration of `id`, a shorthand too, whose var() failed on the custom
+  // property `variable`).
+  virtual void valueUnresolved(PropertyId id, std::string_view value, Unresolved why,
+                               std::string_view variable) {}
+  // var(`name`) of the value being resolved was replaced by `text`, the
+  // value of the custom property of sheet entry `entry` (kNoEntry: its
+  // fallback).
+  virtual void variableSubstituted(std::string_view name, std::uint32_t entry,
+                                   std::string_view text) {}
+  // A custom property kept as sheet entry `index`; a declaration kept as
+  // written as entry `index`, to be resolved record by record (the record's
+  // deferredStarted tells what becomes of it there).
+  virtual void customPropertyKept(std::string_view name, std::uint32_t index) {}
+  virtual void declarationDeferred(PropertyId id, std::uint32_t index) {}
+  // While a record is merged: deferred entry `index` is resolved for it; the
+  // events of its resolution follow (valueResolved, longhandKept with
+  // numbers from the sheet's entry count on, ...), then deferredEnded.
+  virtual void deferredStarted(std::uint32_t index) {}
+  virtual void deferredEnded() {}
   // A longhand the value check refused.
   virtual void valueRefused(PropertyId id, std::string_view value) {}
   // A word of a shorthand that no part took, or a part list of the wrong size.

@@ -1,4 +1,4 @@
-// The closed CSS vocabulary: 102 property names and 180 keywords, their ids,
+// The closed CSS vocabulary: 102 property names and 181 keywords, their ids,
 // and the lookups between names and ids.  All tables are constant data; the
 // lookups allocate nothing (apart from the lower-cased copy that
 // propertyIdFromName makes).
@@ -21,7 +21,7 @@ struct PropertyEntry {
 
 struct KeywordEntry {
   const char* name;
-  ValueId id;  // 1 to 180
+  ValueId id;  // 1 to 181
 };
 
 // The entry whose name equals the first `length` bytes of `text` exactly
@@ -39,7 +39,7 @@ const char* propertyNameFromId(int id);
 // The entry whose keyword equals the text exactly (case-sensitive), or null.
 const KeywordEntry* findKeyword(const char* text, std::size_t length);
 
-// The keyword of `id`, or null for 0 and every number outside 1 to 180.
+// The keyword of `id`, or null for 0 and every number outside 1 to 181.
 const char* keywordNameFromId(int id);
 
 // The ValueId of a keyword, case-sensitive; 0 when the text is not a keyword.

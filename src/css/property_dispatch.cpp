@@ -1,5 +1,8 @@
 #include "css/property_dispatch.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "css/parse_observer.h"
 #include "css/properties.h"
 #include "css/shorthands.h"
@@ -7,11 +10,40 @@
 #include "css/value_resolver.h"
 #include "values/ascii.h"
 #include "values/color.h"
+#include "values/length_math.h"
 
 namespace cssfilter {
 
+void declareProperty(LonghandSink& list, std::string_view name, std::string_view value) {
+  if (isCustomPropertyName(name)) return list.addCustom(name, value);
+  declareProperty(list, propertyIdFromName(name), value);
+}
+
+void declareProperty(LonghandSink& list, PropertyId id, std::string_view value) {
+  if (id == 0) return dispatchProperty(list, id, value);
+  if (list.variables == nullptr) {
+    if (valueNeeds(id, value).any()) return list.addDeferred(id, value);
+    return dispatchProperty(list, id, value);
+  }
+  if (!valueNeeds(id, value).variables) return dispatchProperty(list, id, value);
+  std::string substituted;
+  const Substitution result = substituteVariables(
+      value, *list.variables, substituted,
+      std::min(kMaxSubstitutedValue, list.variables->budget()), list.diagnostics);
+  list.variables->spend(substituted.size());
+  if (!result.ok) {
+    if (list.diagnostics != nullptr) list.diagnostics->valueUnresolved(id, value, result.why, result.name);
+    return;
+  }
+  if (list.diagnostics != nullptr) list.diagnostics->valueResolved(id, value, substituted);
+  dispatchProperty(list, id, substituted);
+}
+
 void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value) {
-  const PropertyId id = propertyIdFromName(name);
+  dispatchProperty(list, propertyIdFromName(name), value);
+}
+
+void dispatchProperty(LonghandSink& list, PropertyId id, std::string_view value) {
   switch (id) {
     case 0:
       if (list.diagnostics != nullptr) list.diagnostics->unknownProperty();
@@ -60,7 +92,7 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
   while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
     value.remove_suffix(1);
   std::string resolved;
-  switch (const LonghandResolution resolution = resolveLonghand(id, value, resolved);
+  switch (const LonghandResolution resolution = resolveLonghand(id, value, list.sizes, resolved);
           resolution.outcome) {
     case LonghandResolution::Unchanged:
       break;
@@ -69,7 +101,7 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
       value = resolved;
       break;
     case LonghandResolution::Refused:
-      if (list.diagnostics != nullptr) list.diagnostics->valueUnresolved(id, value, resolution.why);
+      if (list.diagnostics != nullptr) list.diagnostics->valueUnresolved(id, value, resolution.why, {});
       return;
   }
   std::string probe(value);
@@ -122,6 +154,12 @@ std::vector<std::string> splitValue(std::string_view value) {
     if (pos >= text.size()) break;
   }
   return words;
+}
+
+bool isLengthWord(std::string_view word) {
+  if (isLengthValue(word) || isMathFunction(word)) return true;
+  const LengthWord length = readLengthWord(word);
+  return length.kind == UnitKind::Rem || (length.kind == UnitKind::None && length.number == 0);
 }
 
 bool isColourWord(std::string& word) {

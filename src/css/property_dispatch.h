@@ -15,9 +15,24 @@
 
 namespace cssfilter {
 
+// One declaration as the parser cut it: a custom property goes to
+// addCustom; while the sheet is read (the sink has no variables), a
+// declaration whose value needs what only the whole sheet knows goes to
+// addDeferred as written; while a record is resolved, its var() references
+// are replaced (a reference that fails drops the declaration, told to the
+// observer as valueUnresolved of the declared property); then it is
+// dispatched.
+void declareProperty(LonghandSink& list, std::string_view name, std::string_view value);
+// The same with the property already looked up (not a custom property).
+void declareProperty(LonghandSink& list, PropertyId id, std::string_view value);
+
 // Routes one declaration by its property name (any letter case): shorthands
 // and "font-family" to their handlers, every other name to addDeclaration.
 void dispatchProperty(LonghandSink& list, std::string_view name, std::string_view value);
+void dispatchProperty(LonghandSink& list, PropertyId id, std::string_view value);
+
+// The longest text that var() substitution gives one value.
+inline constexpr std::size_t kMaxSubstitutedValue = 64 * 1024;
 
 // Removes trailing whitespace from `value`, resolves it (resolveLonghand),
 // checks it with isValidValue and, when it passes, hands the trimmed value as
@@ -46,6 +61,11 @@ std::size_t nextWordBreak(std::string_view text, std::size_t pos);
 // the word as it leaves it), or "transparent" or "currentColor" in any case,
 // which the resolving step judges.
 bool isColourWord(std::string& word);
+
+// Whether a word of a shorthand is a length: what the value check takes as
+// one, or a length the resolving step works out (rem, em, a math function,
+// a bare zero).
+bool isLengthWord(std::string_view word);
 
 // "none" ... "outset" in any letter case.
 bool isBorderStyle(std::string_view word);

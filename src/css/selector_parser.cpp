@@ -50,4 +50,112 @@ bool tidySelector(std::string_view piece, std::string& out) {
   return false;
 }
 
+std::vector<SelectorCompound> selectorCompounds(std::string_view selector) {
+  std::vector<SelectorCompound> compounds;
+  int depth = 0;      // parentheses and brackets
+  char quote = 0;
+  std::size_t begin = 0;
+  char combinator = 0;
+  auto isCombinator = [](char c) { return c == ' ' || c == '>' || c == '+' || c == '~'; };
+  std::size_t i = 0;
+  while (i < selector.size()) {
+    const char c = selector[i];
+    if (quote != 0) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (depth == 0 && isCombinator(c)) {
+      // A run of spaces with at most one of > + ~ is one combinator.
+      const std::size_t end = i;
+      char kind = ' ';
+      while (i < selector.size() && isCombinator(selector[i])) {
+        if (selector[i] != ' ') kind = selector[i];
+        ++i;
+      }
+      if (end > begin) {
+        compounds.push_back({begin, end, combinator});
+        combinator = kind;
+      }
+      begin = i;
+      continue;
+    }
+    ++i;
+  }
+  if (selector.size() > begin) compounds.push_back({begin, std::min(selector.size(), i), combinator});
+  return compounds;
+}
+
+namespace {
+
+// Where the simple selectors of a compound after its first begin: ".", "#",
+// "[" and ":" ("::" as one) outside parentheses, brackets and quotes.
+std::vector<std::size_t> conditionStarts(std::string_view selector, const SelectorCompound& part) {
+  std::vector<std::size_t> starts;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = part.begin; i < part.end; ++i) {
+    const char c = selector[i];
+    if (quote != 0) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    const bool opens = depth == 0 && (c == '.' || c == '#' || c == '[' || c == ':');
+    if (opens && i > part.begin && !(c == ':' && selector[i - 1] == ':')) starts.push_back(i);
+    if (c == '(' || c == '[') ++depth;
+    if ((c == ')' || c == ']') && depth > 0) --depth;
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<std::string_view> inheritedScopes(std::string_view selector) {
+  std::vector<std::string_view> scopes;
+  auto add = [&](std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text == selector) return;
+    for (const std::string_view known : scopes) {
+      if (known == text) return;
+    }
+    scopes.push_back(text);
+  };
+  const std::vector<SelectorCompound> compounds = selectorCompounds(selector);
+  if (compounds.empty()) return scopes;
+  const SelectorCompound& last = compounds.back();
+  const std::vector<std::size_t> starts = conditionStarts(selector, last);
+  for (auto it = starts.rbegin(); it != starts.rend(); ++it) add(selector.substr(0, *it));
+  if (compounds.size() > 1) {
+    add(selector.substr(last.begin, last.end - last.begin));
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+      add(selector.substr(last.begin, *it - last.begin));
+    }
+  }
+  for (std::size_t k = compounds.size() - 1; k > 0; --k) {
+    const char joins = compounds[k].combinator;
+    if (joins == ' ' || joins == '>') add(selector.substr(0, compounds[k - 1].end));
+  }
+  return scopes;
+}
+
 }  // namespace cssfilter

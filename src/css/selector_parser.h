@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "values/ascii.h"
 #include "values/font_family.h"
@@ -70,5 +71,29 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
     begin = comma + 1;
   }
 }
+
+// One compound of a tidied selector: [begin, end), and the combinator that
+// joins it to the compound before (' ', '>', '+' or '~'; 0 for the first).
+struct SelectorCompound {
+  std::size_t begin, end;
+  char combinator;
+};
+// The compounds of a tidied selector, cut at combinators outside
+// parentheses, brackets and quotes ("a > b", "a>b" and "a ~ b" alike).
+std::vector<SelectorCompound> selectorCompounds(std::string_view selector);
+
+// The other selector texts whose rules reach what `selector` matches, as
+// custom properties reach it, nearest first:
+//   - the selector with fewer conditions on its last compound, the last
+//     first ("a .b.c:hover" -> "a .b.c", "a .b"): they match every element
+//     it does, and a pseudo-element is its element's child;
+//   - its last compound alone, and that with fewer conditions, when the
+//     selector has more than one compound ("a .b.c" -> ".b.c", ".b");
+//   - its ancestors: the selector up to each compound that a descendant or
+//     child combinator follows, the nearest first ("a > b c" -> "a > b",
+//     "a"), spelled as the selector spells them.
+// No text is listed twice, nor the selector itself; each is a view of
+// `selector`.
+std::vector<std::string_view> inheritedScopes(std::string_view selector);
 
 }  // namespace cssfilter

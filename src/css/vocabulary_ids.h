@@ -10,7 +10,7 @@ using PropertyId = std::int16_t;  // 0: not a known property
 using ValueId = int;              // 0: not a keyword
 
 inline constexpr int kPropertyCount = 102;
-inline constexpr int kKeywordCount = 180;
+inline constexpr int kKeywordCount = 181;
 
 namespace prop {
 inline constexpr PropertyId BackgroundAttachment = 1;  // background-attachment
@@ -298,6 +298,7 @@ inline constexpr ValueId InlineGrid = 177;  // inline-grid
 inline constexpr ValueId Flex = 178;  // flex
 inline constexpr ValueId Grid = 179;  // grid
 inline constexpr ValueId FlowRoot = 180;  // flow-root
+inline constexpr ValueId Initial = 181;  // initial
 }  // namespace kw
 
 }  // namespace cssfilter

@@ -113,7 +113,8 @@ void ImportContext::decodeInput() {
   records.open();
 }
 
-void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
+void ImportContext::convertSelector(const ImportSheet& sheet, SheetResolver& resolver,
+                                    SelectorId id) {
   ImportDiagnostics* const diagnostics = records.diagnostics;
   if (!records.setName(sheet.selectorName(id))) {
     if (diagnostics != nullptr) {
@@ -132,8 +133,8 @@ void ImportContext::convertSelector(const ImportSheet& sheet, SelectorId id) {
   }
   records.merged.clear();
   if (diagnostics != nullptr) diagnostics->recordStarted(id, records.recordCount);
-  sheet.forEachNumberedLonghand(id, [&](PropertyId property, std::string_view value,
-                                        std::uint32_t index) {
+  resolver.forEachLonghand(id, [&](PropertyId property, std::string_view value,
+                                   std::uint32_t index) {
     records.merged.assign(property, value);
     if (diagnostics != nullptr) diagnostics->longhandMerged(index);
   });
@@ -152,7 +153,10 @@ void runImport(ImportContext& context) {
     context.records.nameCheck = sheet.hasHighBytes();
     // Selector ids follow the first appearance of each text, rule by rule:
     // the order of the records.
-    for (SelectorId id = 0; id < sheet.selectorCount(); ++id) context.convertSelector(sheet, id);
+    SheetResolver resolver(sheet, context.diagnostics());
+    for (SelectorId id = 0; id < sheet.selectorCount(); ++id) {
+      context.convertSelector(sheet, resolver, id);
+    }
     context.records.merged.clear();
     if (context.records.recordCount > 0) context.records.flushRecords(true);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "css/import_sheet.h"
+#include "css/sheet_resolver.h"
 #include "import/import_diagnostics.h"
 #include "import/record_writer.h"
 
@@ -30,10 +31,11 @@ class ImportContext {
   void decodeInput();
 
   // Produces the record of selector `id` of the sheet, or nothing (a name
-  // that cannot name a record, or a duplicate).  Each id is converted once,
-  // so only texts that differ in their bytes can share a UTF-16 name; the
-  // name set is consulted only when records.nameCheck is on.
-  void convertSelector(const ImportSheet& sheet, SelectorId id);
+  // that cannot name a record, or a duplicate), from its longhands as
+  // `resolver` gives them.  Each id is converted once, so only texts that
+  // differ in their bytes can share a UTF-16 name; the name set is
+  // consulted only when records.nameCheck is on.
+  void convertSelector(const ImportSheet& sheet, SheetResolver& resolver, SelectorId id);
 
   // ---- Arguments ----------------------------------------------------------
   void* reserved1;

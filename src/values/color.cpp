@@ -559,6 +559,7 @@ ColorNumber parseColor(const char* text) {
 }
 
 bool isColorFunction(std::string_view word) {
+  if (word.size() < 4 || ((word[0] | 0x20) != 'r' && (word[0] | 0x20) != 'h')) return false;
   for (const std::string_view name : {"rgb(", "rgba(", "hsl(", "hsla("}) {
     if (word.size() >= name.size() &&
         std::equal(name.begin(), name.end(), word.begin(),

@@ -336,10 +336,14 @@ case_report_streams_and_filter() {
   run 0 report report.css -o written.txt
   stdout_empty
   same written.txt file.txt
-  run 0 report report.css --only dropped
+  # report.css drops nothing: the reasons sheet shows the filter.
+  cp "$DATA/report_reasons.css" .
+  run 0 report report_reasons.css
+  cp out reasons.txt
+  run 0 report report_reasons.css --only dropped
   lacks out "stored:"
   contains out "dropped: value refused by the check"
-  diff <(sed -n '/^summary of/,$p' out) <(sed -n '/^summary of/,$p' file.txt) >/dev/null ||
+  diff <(sed -n '/^summary of/,$p' out) <(sed -n '/^summary of/,$p' reasons.txt) >/dev/null ||
     fail "--only dropped changed the summary"
 }
 
@@ -1076,7 +1080,7 @@ PY
   run 0 roundtrip nothing.css
   stdout_empty
   warnings_are "cssfilter: nothing.css: warning: no style came through: 1 rule, none with a property the filter maps; 'cssfilter report nothing.css' says why" \
-    "cssfilter: nothing.css: warning: 1 of 1 declaration dropped (value-refused 1); 'cssfilter report nothing.css' says why"
+    "cssfilter: nothing.css: warning: 2 of 2 declarations dropped (value-refused 1, empty-value 1); 'cssfilter report nothing.css' says why"
   # A style the export leaves out for its kind, and dropped declarations
   # counted by reason; an overridden one is not a loss.
   printf '.gone { display: none; color: red }\n' >left.css

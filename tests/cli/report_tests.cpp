@@ -93,10 +93,16 @@ void checkAccounting(const std::string &name, const Bytes &fileBytes) {
           << "dump shows " << f.key << ", the report names no such field";
     }
 
-    // Each source of a field has a "stored" entry for it.
+    // Each source of a field has a "stored" entry for it (but a declaration
+    // whose only effect was to make the record a table cell, which is said
+    // so instead).
     for (std::size_t k = 0; k < record.fields.size(); ++k)
       for (const FieldSource &src : record.fields[k].from) {
         const DeclarationReport &d = report.rules.at(src.rule).declarations.at(src.declaration);
+        if (d.reason == DropReason::OnlyClassified) {
+          EXPECT_EQ(record.fields[k].label, "display") << "line " << d.line << " " << d.property;
+          continue;
+        }
         const bool listed = std::any_of(d.stored.begin(), d.stored.end(), [&](const StoredEntry &e) {
           return e.record == record.number && e.note == k;
         });
@@ -130,6 +136,13 @@ void checkAccounting(const std::string &name, const Bytes &fileBytes) {
   const ReportSummary &s = report.summary;
   EXPECT_EQ(s.declarations, declarations);
   EXPECT_EQ(s.stored + s.changed + s.dropped, s.declarations);
+  const auto droppedFor = [&](DropReason reason) {
+    const auto at = s.droppedBy.find(reason);
+    return at == s.droppedBy.end() ? std::size_t{0} : at->second;
+  };
+  EXPECT_EQ(s.inVocabulary, s.declarations - droppedFor(DropReason::UnknownProperty) -
+                                droppedFor(DropReason::CustomProperty));
+  EXPECT_EQ(s.landed, s.stored + s.changed);
   std::size_t byReason = 0;
   for (const auto &[reason, n] : s.droppedBy) byReason += n;
   EXPECT_EQ(byReason, s.dropped);
@@ -145,6 +158,14 @@ TEST(ReportAccounting, EveryCorpusField) {
   const auto sheets = sheetsIn(corpusDirectory());
   if (sheets.empty()) GTEST_SKIP() << "no style sheets in " << corpusDirectory();
   for (const fs::path &sheet : sheets) checkAccounting("corpus/" + sheet.filename().string(), readBytes(sheet));
+}
+
+// Sheets of other shapes in today's CSS: minified, custom properties,
+// print and layer blocks.
+TEST(ReportAccounting, TodaySheets) {
+  const auto sheets = sheetsIn(fs::path(CSSFILTER_TEST_DATA_DIR) / "today");
+  ASSERT_FALSE(sheets.empty());
+  for (const fs::path &sheet : sheets) checkAccounting("today/" + sheet.filename().string(), readBytes(sheet));
 }
 
 TEST(ReportAccounting, ReasonsSheet) {
@@ -184,6 +205,8 @@ TEST_P(DeclarationFate, IsReported) {
   EXPECT_EQ(d->fate, c.fate) << d->property << ": " << reasonKey(d->reason) << " " << d->detail;
   EXPECT_EQ(d->reason, c.reason) << d->detail;
   std::string words = d->detail;
+  for (const std::string &r : d->resolved) words += " " + r;
+  for (const std::string &n : d->notes) words += " " + n;
   for (const std::string &change : d->changes) words += " " + change;
   for (const StoredEntry &e : d->stored) words += " " + e.field + "=" + e.value + " " + e.change;
   EXPECT_NE(words.find(c.detail), std::string::npos) << "[" << words << "] lacks [" << c.detail << "]";
@@ -206,7 +229,9 @@ const FateCase kFates[] = {
     {"a long face truncated", "p {\nfont-family: Abcdefghijabcdefghijabcdefghijabcdefghij }", 2, Fate::Changed,
      DropReason::None, "truncated"},
     {"an unknown property", "p {\nzoom: 1 }", 2, Fate::Dropped, DropReason::UnknownProperty, ""},
-    {"a bare zero refused", "p {\nmargin-top: 0 }", 2, Fate::Dropped, DropReason::ValueRefused,
+    {"a bare zero stored as a length", "p {\nmargin-top: 0 }", 2, Fate::Stored, DropReason::None,
+     "0 -> 0pt"},
+    {"a bare number refused", "p {\nmargin-top: 2 }", 2, Fate::Dropped, DropReason::ValueRefused,
      "a length with a unit"},
     {"removed characters, then refused", "p {\nmargin-top: 1_0 }", 2, Fate::Dropped,
      DropReason::CharactersRemoved, "a length with a unit"},
@@ -223,8 +248,31 @@ const FateCase kFates[] = {
      "color=#0000ff"},
     {"an indent the list keeps", "ul {\ntext-indent: 30pt;\nlist-style-type: disc }", 2, Fate::Stored,
      DropReason::None, "firstIndent=30pt"},
-    {"a border colour makes a table cell", "p {\nborder-top-color: red }", 2, Fate::Stored, DropReason::None,
-     "display=table-cell"},
+    {"a border colour only makes a table cell", "p {\nborder-top-color: red }", 2, Fate::Dropped,
+     DropReason::OnlyClassified, "table cell"},
+    {"a padding stored in the cell", "p {\npadding-left: 2pt }", 2, Fate::Stored, DropReason::None,
+     "cell.leftPadding=2pt"},
+    {"no value", "p {\ncolor: ;\nmargin-top: 6pt }", 2, Fate::Dropped, DropReason::EmptyValue, ""},
+    {"a custom property", ":root {\n--c: red }", 2, Fate::Dropped, DropReason::CustomProperty, ""},
+    {"a variable from the root", ":root { --c: #212529 }\np {\ncolor: var(--c) }", 3, Fate::Stored,
+     DropReason::None, "var(--c) -> #212529, from :root at line 1"},
+    {"a variable's fallback", "p {\ncolor: var(--c, navy) }", 2, Fate::Stored, DropReason::None,
+     "var(--c) -> navy, its fallback"},
+    {"an undefined variable", "p {\ncolor: var(--c) }", 2, Fate::Dropped, DropReason::Unresolved,
+     "--c has no value"},
+    {"a cycle of variables", ":root { --a: var(--b); --b: var(--a) }\np {\ncolor: var(--a) }", 3,
+     Fate::Dropped, DropReason::Unresolved, "--a refers back to itself"},
+    {"rem in points", "p {\nfont-size: 1.25rem }", 2, Fate::Stored, DropReason::None, "1.25rem -> 15pt"},
+    {"a shorthand's longhands resolved", "p {\nmargin: 1rem 0 }", 2, Fate::Stored, DropReason::None,
+     "margin-top: 1rem -> 12pt"},
+    {"a percentage in calc()", "p {\nwidth: calc(100% - 1rem) }", 2, Fate::Dropped, DropReason::Unresolved,
+     "a percentage"},
+    {"a deferred declaration of no record", ", {\nmargin-top: 1rem }", 2, Fate::Dropped, DropReason::NoRecord,
+     "no selector"},
+    {"currentColor", "p {\ncolor: currentColor }", 2, Fate::Dropped, DropReason::Unresolved, "currentColor"},
+    {"a part not resolved", "p {\nborder-top: 1pt solid transparent }", 2, Fate::Stored, DropReason::None,
+     "not resolved: border-top-color"},
+    {"a clamped colour", "p {\ncolor: rgb(300, 0, 0) }", 2, Fate::Changed, DropReason::None, "clamped"},
     {"a rule of no selector", ", {\ncolor: red }", 2, Fate::Dropped, DropReason::NoRecord, "no selector"},
     {"a face with a character the code page lacks", "p {\nfont-family: \"A\xe5\xbe\xae\" }", 2, Fate::Changed,
      DropReason::None, "characters-replaced"},
@@ -262,8 +310,26 @@ TEST(ReportRules, SelectorsAndPassedOverText) {
 
   EXPECT_EQ(report.rules[3].kind, PieceKind::StrayText);
   EXPECT_EQ(report.rules[4].noRecord, "empty body");
+  ASSERT_EQ(report.rules[4].selectors.size(), 1u);
+  EXPECT_EQ(report.rules[4].selectors[0].status, "no-record");
   EXPECT_EQ(report.summary.records, 2u);
   EXPECT_EQ(report.summary.selectorsOfEarlierRecords, 1u);
+}
+
+// A text that a group names twice makes one record, named before; a print
+// block's rules are read, and the block says from where to where.
+TEST(ReportRules, RepeatedSelectorsAndBlocksRead) {
+  const ImportReport report = reportOf("a, a { color: red }\n@media print {\n  p { color: red }\n}\n");
+  ASSERT_EQ(report.rules.size(), 3u);
+  ASSERT_EQ(report.rules[0].selectors.size(), 2u);
+  EXPECT_EQ(report.rules[0].selectors[0].status, "new");
+  EXPECT_EQ(report.rules[0].selectors[1].status, "repeated");
+  EXPECT_EQ(report.rules[0].selectors[1].record, std::optional<std::size_t>(1));
+  EXPECT_EQ(report.rules[1].kind, PieceKind::AtRuleRead);
+  EXPECT_EQ(report.rules[1].line, 2u);
+  EXPECT_EQ(report.rules[1].endLine, 4u);
+  EXPECT_EQ(report.rules[2].selectors[0].record, std::optional<std::size_t>(2));
+  EXPECT_EQ(report.summary.atRulesRead, 1u);
 }
 
 // A record is named with what the escapes of its selector stand for.
@@ -282,6 +348,10 @@ TEST(ReportRules, DeclarationPlaces) {
   ASSERT_NE(color, nullptr);
   EXPECT_EQ(color->column, 14u);
   EXPECT_EQ(color->value, "red");
+  // The value as written keeps its spaces.
+  const ImportReport spaced = reportOf("p {\n  font-family: a  b }");
+  ASSERT_NE(find(spaced, 2), nullptr);
+  EXPECT_EQ(find(spaced, 2)->value, "a  b");
   const DeclarationReport *size = find(report, 3);
   ASSERT_NE(size, nullptr);
   EXPECT_EQ(size->column, 2u);

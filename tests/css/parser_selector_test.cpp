@@ -136,3 +136,30 @@ TEST(ParserSelector, SelectorTextsReachTheStyleSheetAsWritten) {
 
 }  // namespace
 }  // namespace cssfilter
+
+namespace cssfilter {
+namespace {
+
+// The selectors whose custom properties reach a selector's elements.
+TEST(ParserSelector, InheritedScopesNearestFirst) {
+  const std::pair<const char*, std::vector<std::string_view>> cases[] = {
+      {"p", {}},
+      {"p.note:hover", {"p.note", "p"}},
+      {".modal-close::before", {".modal-close"}},
+      {".a b", {"b", ".a"}},
+      {".table>:not(caption)>*>*", {"*", ".table>:not(caption)>*", ".table>:not(caption)", ".table"}},
+      {".navbar-dark .navbar-nav .nav-link.active",
+       {".navbar-dark .navbar-nav .nav-link", ".nav-link.active", ".nav-link", ".navbar-dark .navbar-nav",
+        ".navbar-dark"}},
+      // Siblings pass nothing on; the sibling compound's own ancestors do.
+      {".x+.y", {".y"}},
+      {".p .x ~ .y", {".y", ".p"}},
+      // Conditions in parentheses, brackets and quotes are not cut.
+      {"a[title=\"a b.c\"]:not(.x .y)", {"a[title=\"a b.c\"]", "a"}},
+      {":root:not([data-theme=dark])", {":root"}},
+  };
+  for (const auto& [selector, scopes] : cases) EXPECT_EQ(inheritedScopes(selector), scopes) << selector;
+}
+
+}  // namespace
+}  // namespace cssfilter

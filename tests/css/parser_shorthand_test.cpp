@@ -71,7 +71,8 @@ TEST(ParserShorthand, FontSplitsIntoLonghandsWordByWord) {
       {"font:12px/normal Arial", "font-size:12px;line-height:normal;font-family:Arial"},
       // A size/line-height pair must itself look like a length.
       {"font:12/14 Arial", "font-family:12/14"},
-      {"font:12px/1 Arial", "font-size:12px;font-family:Arial"},  // line-height 1 is refused
+      // A bare line-height is a multiple of the size.
+      {"font:12px/1.25 Arial", "font-size:12px;line-height:125%;font-family:Arial"},
       // A quoted family spans words; its words are still examined one by one.
       {"font:12pt 'Times New Roman', serif", "font-size:12pt;font-family:Times New Roman"},
       {"font:12pt 'My Bold Font' italic", "font-size:12pt;font-family:My Bold Font;font-weight:bold;font-style:italic"},
@@ -89,10 +90,11 @@ TEST(ParserShorthand, MarginAndPaddingDistributeOverSides) {
       {"margin:1px 2px 3px 4px", "margin-top:1px;margin-right:2px;margin-bottom:3px;margin-left:4px"},
       {"margin:1px 2px 3px 4px 5px", ""},
       {"margin:1px  2px", "margin-top:1px;margin-bottom:1px;margin-right:2px;margin-left:2px"},
-      {"margin:0", ""},
+      // A bare zero is a zero length; another bare number is refused.
+      {"margin:0 2", "margin-top:0pt;margin-bottom:0pt"},
       {"margin:1px auto", "margin-top:1px;margin-bottom:1px"},
       {"margin:'1px 2px'", "margin-top:1px;margin-bottom:1px;margin-right:2px;margin-left:2px"},
-      {"padding:1em 2em", "padding-top:1em;padding-bottom:1em;padding-right:2em;padding-left:2em"},
+      {"padding:1pc 2mm", "padding-top:1pc;padding-bottom:1pc;padding-right:2mm;padding-left:2mm"},
       {"PADDING:5%", "padding-top:5%;padding-bottom:5%;padding-right:5%;padding-left:5%"},
   });
 }

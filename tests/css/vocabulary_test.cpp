@@ -73,8 +73,8 @@ TEST(VocabularyTest, EveryPropertyRoundTripsThroughTheHash) {
 }
 
 TEST(VocabularyTest, EveryKeywordRoundTripsThroughTheHash) {
-  ASSERT_EQ(kKeywordRows.size(), 180u);
-  ASSERT_EQ(kKeywordCount, 180);
+  ASSERT_EQ(kKeywordRows.size(), 181u);
+  ASSERT_EQ(kKeywordCount, 181);
   for (const KeywordRow& row : kKeywordRows) {
     SCOPED_TRACE(row.name);
     const KeywordEntry* entry = findKeyword(row.name, std::strlen(row.name));
@@ -153,7 +153,7 @@ TEST(VocabularyTest, LengthIsTheViewNotTheTerminator) {
 
 TEST(VocabularyTest, IdsOutsideTheTablesHaveNoName) {
   for (int id : {0, -1, 103, 32767}) EXPECT_EQ(propertyNameFromId(id), nullptr) << id;
-  for (int id : {0, -1, 181}) EXPECT_EQ(keywordNameFromId(id), nullptr) << id;
+  for (int id : {0, -1, 182}) EXPECT_EQ(keywordNameFromId(id), nullptr) << id;
   EXPECT_STREQ(propertyNameFromId(89), "background");
   EXPECT_EQ(valueIdFromName("100"), 29);
   EXPECT_EQ(valueIdFromName("900"), 37);

@@ -28,19 +28,13 @@
 #include "cssfilter/host_memory.h"
 #include "support/document_builder.h"
 #include "support/host_file.h"
+#include "support/import_run.h"
 #include "support/style_block_reader.h"
 
 namespace cssfilter::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint64_t fnv1a(const void* data, std::size_t size) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-  return hash;
-}
 
 // What one sheet gives: the import's status, block size and digest, then the
 // export's status, text length and digest.

@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "margin-bottom: 10pt }",
                  "kind=1 pflags=0x20 left=200 right=200 before=200 after=200 f214=1 B=0x101036 | "
                  "1(11,0,0){b=0,0,0,0 p=30,0,30,0 bg=0x50000000 va=0 fl=0x300} 3(4,3,0;200)"},
-        DumpCase{"p { margin-left: 1pt; margin-right: 2em; margin-bottom: -3pt; margin-top: 4pt; "
+        DumpCase{"p { margin-left: 1pt; margin-right: 2%; margin-bottom: -3pt; margin-top: 4pt; "
                  "margin-left: 5pt }",
                  "kind=1 pflags=0x20 left=100 before=80 f214=1 B=0x101012 | 3(4,3,0;100) "
                  "3(5,3,0;80)"},
@@ -478,15 +478,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "kind=1 pflags=0x20 border=0x24 bwidth=60 f214=1 B=0x101180 | 1(7,0,0)"},
         DumpCase{"td { border-left-width: 1pt; border-left-style: dotted; border-bottom-width: "
                  "2pt; border-bottom-style: double; padding-top: 2pt; padding-left: 4pt; "
-                 "padding-left: 1em; background-color: red; vertical-align: middle }",
+                 "padding-left: 5%; background-color: red; vertical-align: middle }",
                  "kind=1 back=0xff pflags=0x20 f214=1 A=0x100 B=0x101000 | "
                  "1(19,0,0){b=20,0,0,40 p=30,40,30,0 bg=0xff va=1 fl=0x229}"},
         DumpCase{"p { width: 50% }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(5,3,0;50)"},
-        DumpCase{"p { width: 2em }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(5,3,0;2)"},
+        // em counts against the font size: 2em of the 12pt default.
+        DumpCase{"p { width: 2em }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(4,3,0;480)"},
         DumpCase{"p { width: -5pt }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
         DumpCase{"p { width: 2in }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 9(4,3,0;2880)"},
         DumpCase{"p { height: auto }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
-        DumpCase{"p { height: 2em }", "kind=1 pflags=0x20 f214=1 B=0x101000"},
+        DumpCase{"p { height: 2em }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 18(4,3,0;480)"},
         DumpCase{"p { height: 75% }", "kind=1 pflags=0x20 f214=1 B=0x101000 | 18(5,3,0;75)"},
         DumpCase{"p { left: 1in; top: 1pt; right: 2pt; bottom: 3pt; position: absolute }",
                  "kind=1 pflags=0x20 f214=1 B=0x101000 | 13(30,0,0) 14(4,3,0;20) "

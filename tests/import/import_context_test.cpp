@@ -98,7 +98,8 @@ std::string randomSheet(std::mt19937& random) {
   static const char* const kSelectors[] = {
       "p", "P", "h1", "h1 ", " h1", "p.note", "p . note", "div#main", "*", "a > b", "a>b",
       "a  +  b", "td", "table.grid", "x\xe9", "X\xc9", "\xa0", "li.item", "ul li", "a,a",
-      ",", "h1,h2", "h2 ,h1",
+      ",", "h1,h2", "h2 ,h1", ":root", "html", "HTML", ":root,p", ":root:not(.d)", "*", ".a",
+      ".a b", ".a>b", "b::after", ".a b.c:hover", "p.note:hover",
   };
   static const char* const kDeclarations[] = {
       "color:red", "color: #123456", "background: blue url(x.png)", "margin: 1pt 2pt",
@@ -112,10 +113,18 @@ std::string randomSheet(std::mt19937& random) {
       "position: absolute", "top: 1pt", "white-space: pre", "page-break-before: always",
       "widows: 2", "orphans: 3", "color: red !important", "color:", ":red", "margin: ''",
       "font-family: '", "unknown: x", "COLOR: Blue", "text-transform: uppercase",
+      // Custom properties, var() (with cycles and fallbacks), rem, em, math.
+      "--x: 2pt", "--y: var(--x) solid", "--c: var(--c2, navy)", "--c2: #abc", "--a: var(--b)",
+      "--b: var(--a, 1pt)", "--e:", "--f: var(--e) 3pt", "margin-left: var(--x)",
+      "border-top: var(--y)", "color: var(--c)", "color: var(--none, red)", "margin: var(--f)",
+      "text-indent: var(--a, 3pt)", "font-size: 1.5rem", "font-size: 62.5%", "font-size: var(--x)",
+      "padding: 1em 2rem", "width: calc(1rem + 2px)", "height: calc(100% - 1em)", "line-height: 1.4",
+      "margin: 0", "font: 2em/1.2 x", "background: rgba(0,0,0,0)", "--x: initial", "--c: initial",
   };
   static const char* const kNoise[] = {
       "/* c */", "<!--", "-->", "@media print { p { color: blue } }", "@import url(x.css);",
       "}", ";", "\n", "\t", "@font-face{font-family:x}", "/*", "{}",
+      "@layer l { :root { --x: 3pt; font-size: 20px } }", "@media print { p { margin: 1rem } }",
   };
   auto pick = [&](const auto& list) {
     return std::string(list[random() % (sizeof list / sizeof list[0])]);

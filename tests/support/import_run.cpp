@@ -18,6 +18,13 @@ StyleBlockView importStyleText(const void* text) {
   return view;
 }
 
+std::uint64_t fnv1a(const void* data, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+  return hash;
+}
+
 std::string blockDump(const StyleBlockView& view) {
   std::string out;
   for (const StyleRecordView& record : view.records) {

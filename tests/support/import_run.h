@@ -2,6 +2,8 @@
 // returns read back as records.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -14,6 +16,9 @@ namespace cssfilter::testing {
 // well formed.
 StyleBlockView importStyleText(const void* text);
 inline StyleBlockView importStyleText(const std::string& css) { return importStyleText(css.c_str()); }
+
+// The FNV-1a 64 digest of `size` bytes, as the corpus digests pin them.
+std::uint64_t fnv1a(const void* data, std::size_t size);
 
 // Every record as "name {dump}", separated by spaces.
 std::string blockDump(const StyleBlockView& view);

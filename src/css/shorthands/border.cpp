@@ -50,7 +50,7 @@ void border(LonghandSink& list, std::string_view value) {
   std::vector<std::string> styles;
   std::vector<std::string> colors;
   for (std::string& word : splitValue(value)) {
-    if (isLengthValue(word)) {
+    if (isLengthWord(word)) {
       widths.push_back(std::move(word));
     } else if (isBorderStyle(word)) {
       styles.push_back(std::move(word));
@@ -69,7 +69,7 @@ void border(LonghandSink& list, std::string_view value) {
 
 void borderSide(LonghandSink& list, std::string_view value, Side side) {
   for (std::string& word : splitValue(value)) {
-    if (isLengthValue(word)) {
+    if (isLengthWord(word)) {
       addDeclaration(list, sideOf(kWidths, side), std::move(word));
     } else if (const int px = borderWidthPixels(word); px != 0) {
       addDeclaration(list, sideOf(kWidths, side), pixels(px));

@@ -47,7 +47,7 @@ void keepFirstFamily(LonghandSink& list, std::string_view value, bool quoted) {
   if (name.empty()) return;
   if (!quoted && findUnescaped(name, '(') != std::string_view::npos) {
     if (list.diagnostics != nullptr) {
-      list.diagnostics->valueUnresolved(prop::FontFamily, name, Unresolved::FunctionFamily);
+      list.diagnostics->valueUnresolved(prop::FontFamily, name, Unresolved::FunctionFamily, {});
     }
     return;
   }
@@ -105,7 +105,7 @@ void font(LonghandSink& list, std::string_view value) {
       } else {
         addDeclaration(list, prop::FontWeight, std::move(lower));
       }
-    } else if (isAllDigits(lower) || isLengthValue(lower)) {
+    } else if (isAllDigits(lower) || isLengthWord(std::string_view(lower).substr(0, lower.find('/')))) {
       const std::size_t slash = lower.find('/');
       if (slash != std::string::npos) {
         addDeclaration(list, prop::FontSize, lower.substr(0, slash));

@@ -1,0 +1,349 @@
+#include "css/sheet_resolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "css/properties.h"
+#include "css/property_dispatch.h"
+#include "css/selector_parser.h"
+#include "css/value_resolver.h"
+#include "values/length.h"
+#include "values/length_math.h"
+
+namespace cssfilter {
+namespace {
+
+// The size of 16px, the initial font size.
+constexpr double kInitialFontPoints = 12;
+
+// Fixed sizes for rem and em.
+class FixedSizes final : public FontSizes {
+ public:
+  explicit FixedSizes(double points) : points_(points) {}
+  double remPoints() override { return points_; }
+  double emPoints() override { return points_; }
+
+ private:
+  double points_;
+};
+
+}  // namespace
+
+// A custom property's name with its hash, worked out once for a lookup
+// along a whole chain of scopes.
+struct NameKey {
+  std::string_view name;
+  std::size_t hash;
+};
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  std::size_t operator()(const NameKey& key) const { return key.hash; }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  bool operator()(const NameKey& a, std::string_view b) const { return a.name == b; }
+  bool operator()(std::string_view a, const NameKey& b) const { return a == b.name; }
+};
+
+// The custom properties of one scope: those of the rules naming one
+// selector text (or, for the root, several), each resolved once, when first
+// asked for, in this scope.  var() in it looks here first, then in the
+// scopes of its chain in order, taking the first that declares the name.
+class SheetResolver::Scope final : public VariableSource {
+ public:
+  explicit Scope(SheetResolver& resolver) : resolver_(resolver) {}
+
+  void declare(std::string_view name, std::string_view value, std::uint32_t entry) {
+    Declared& declared = declared_[name];  // a later declaration wins
+    declared.value = value;
+    declared.entry = entry;
+  }
+  std::vector<Scope*> chain;
+
+  VariableValue variable(std::string_view name) override {
+    const NameKey key{name, NameHash{}(name)};
+    if (auto found = declared_.find(key); found != declared_.end()) return own(found->second);
+    for (Scope* scope : chain) {
+      if (auto found = scope->declared_.find(key); found != scope->declared_.end()) {
+        return scope->own(found->second);
+      }
+    }
+    return {};
+  }
+
+  std::size_t budget() const override { return resolver_.budget_; }
+  void spend(std::size_t bytes) override {
+    resolver_.budget_ -= std::min(bytes, resolver_.budget_);
+  }
+
+ private:
+  enum class State : std::uint8_t { Unread, InProgress, Done, Failed };
+  struct Declared {
+    std::string_view value;
+    std::uint32_t entry = kNoEntry;
+    State state = State::Unread;
+    bool cycle = false;  // part of a cycle of references
+    Unresolved why{};
+    std::string text;
+  };
+
+  // The value of a name this scope declares, its references resolved here.
+  VariableValue own(Declared& declared) {
+    switch (declared.state) {
+      case State::Done: return {&declared.text, declared.entry};
+      case State::Failed: return {nullptr, declared.entry, declared.why};
+      case State::InProgress: {
+        // A cycle: every name from this one up the stack is in it, and
+        // fails whatever fallback it has.
+        auto from = std::find(resolver_.open_.begin(), resolver_.open_.end(), &declared.cycle);
+        for (; from != resolver_.open_.end(); ++from) **from = true;
+        return {nullptr, declared.entry, Unresolved::VariableCycle};
+      }
+      case State::Unread: break;
+    }
+    // "initial" is the value that is none: var() takes its fallback.
+    if (valueIdIgnoringCase(declared.value) == kw::Initial) {
+      declared.state = State::Failed;
+      declared.why = Unresolved::UndefinedVariable;
+      return {nullptr, declared.entry, declared.why};
+    }
+    declared.state = State::InProgress;
+    resolver_.open_.push_back(&declared.cycle);
+    std::string text;
+    const Substitution result =
+        substituteVariables(declared.value, *this, text, std::min(kMaxSubstitutedValue, budget()));
+    spend(text.size());
+    resolver_.open_.pop_back();
+    // The map's nodes stay where they are while it grows.
+    if (declared.cycle) {
+      declared.state = State::Failed;
+      declared.why = Unresolved::VariableCycle;
+      return {nullptr, declared.entry, declared.why};
+    }
+    if (result.ok || result.why == Unresolved::EmptyValue) {
+      declared.state = State::Done;
+      declared.text = result.ok ? std::move(text) : std::string();
+      return {&declared.text, declared.entry};
+    }
+    declared.state = State::Failed;
+    declared.why = result.why;
+    return {nullptr, declared.entry, declared.why};
+  }
+
+  SheetResolver& resolver_;
+  std::unordered_map<std::string_view, Declared, NameHash, NameEqual> declared_;
+};
+
+// The scope of one selector, found when var() first asks for it: most
+// deferred declarations need only font sizes (rem, em), and a scope's chain
+// costs a look at the selector's text.
+class SheetResolver::LazyScope final : public VariableSource {
+ public:
+  LazyScope(SheetResolver& resolver, SelectorId id) : resolver_(resolver), id_(id) {}
+  VariableValue variable(std::string_view name) override {
+    if (scope_ == nullptr) scope_ = &resolver_.scopeOf(id_);
+    return scope_->variable(name);
+  }
+  std::size_t budget() const override { return resolver_.budget_; }
+  void spend(std::size_t bytes) override { resolver_.budget_ -= std::min(bytes, resolver_.budget_); }
+
+ private:
+  SheetResolver& resolver_;
+  SelectorId id_;
+  Scope* scope_ = nullptr;
+};
+
+// rem and em of one record; its own size is worked out when first needed.
+class SheetResolver::Sizes final : public FontSizes {
+ public:
+  Sizes(SheetResolver& resolver, VariableSource& scope, SelectorId id)
+      : resolver_(resolver), scope_(scope), id_(id) {}
+  double remPoints() override { return resolver_.rootFontPoints(); }
+  double emPoints() override {
+    if (!own_) {
+      const double root = resolver_.rootFontPoints();
+      own_ = resolver_.lastFontSize({id_}, scope_, root).value_or(root);
+    }
+    return *own_;
+  }
+
+ private:
+  SheetResolver& resolver_;
+  VariableSource& scope_;
+  SelectorId id_;
+  std::optional<double> own_;
+};
+
+// Keeps the longhands a deferred declaration gives: all of them, in the
+// resolver's record lists, or only the last font size.
+class SheetResolver::Collector final : public LonghandSink {
+ public:
+  explicit Collector(SheetResolver* resolver) : resolver_(resolver) {}
+
+  void add(PropertyId id, std::string_view value) override {
+    if (resolver_ == nullptr) {
+      if (id == prop::FontSize) {
+        fontSize.assign(value);
+        found = true;
+      }
+      return;
+    }
+    const std::string& text = resolver_->texts_.emplace_back(value);
+    const std::uint32_t index = resolver_->nextIndex_++;
+    resolver_->longhands_.push_back(Longhand{id, text, index});
+    if (diagnostics != nullptr) diagnostics->longhandKept(id, text, index);
+  }
+
+  std::string fontSize;
+  bool found = false;
+
+ private:
+  SheetResolver* resolver_;  // null: only the font size is kept
+};
+
+SheetResolver::SheetResolver(const ImportSheet& sheet, ParseObserver* observer)
+    : sheet_(sheet),
+      observer_(observer),
+      // Far more than any real sheet substitutes, and linear in its size.
+      budget_((std::size_t{16} << 20) + 8 * std::min(sheet.textLength(), std::size_t{1} << 40)),
+      nextIndex_(sheet.entryCount()) {}
+
+SheetResolver::~SheetResolver() = default;
+
+SheetResolver::Scope& SheetResolver::rootScope() {
+  if (!root_) {
+    // The plain root first, then the root under conditions (":root:not(.x)"),
+    // each looking in the other.
+    root_ = std::make_unique<Scope>(*this);
+    conditionalRoot_ = std::make_unique<Scope>(*this);
+    const auto fill = [&](Scope& scope, const std::vector<SelectorId>& selectors) {
+      sheet_.forEachEntryOf(selectors, [&](const ImportSheet::Entry& entry) {
+        if (entry.kind == ImportSheet::EntryKind::Custom) scope.declare(entry.name, entry.value, entry.index);
+      });
+    };
+    fill(*root_, sheet_.rootSelectors());
+    fill(*conditionalRoot_, sheet_.rootSelectors(true));
+    root_->chain = {conditionalRoot_.get()};
+    conditionalRoot_->chain = {root_.get()};
+  }
+  return *root_;
+}
+
+SheetResolver::Scope& SheetResolver::scopeOf(SelectorId id) {
+  if (scopes_.empty()) scopes_.resize(sheet_.selectorCount(), nullptr);
+  Scope*& slot = scopes_[id];
+  if (slot != nullptr) return *slot;
+  // What reaches the selector's elements: its wider selectors and
+  // ancestors that declare custom properties, the universal selector, the
+  // root.  Each is shorter than the selector, so building the chain ends.
+  std::vector<Scope*> chain;
+  std::vector<std::string_view> texts = inheritedScopes(sheet_.selectorName(id));
+  if (sheet_.selectorName(id) != "*") texts.emplace_back("*");
+  for (const std::string_view text : texts) {
+    const std::optional<SelectorId> other = sheet_.findSelector(text);
+    if (other && *other != id && sheet_.declaresCustom(*other)) chain.push_back(&scopeOf(*other));
+  }
+  Scope& root = rootScope();
+  // A selector that declares nothing looks where others of its chain do
+  // (where the root does, when the root alone reaches it).
+  const bool declares = sheet_.declaresCustom(id);
+  if (!declares && chain.empty()) return *(slot = &root);
+  if (!declares) {
+    if (const auto shared = byChain_.find(chain); shared != byChain_.end()) {
+      return *(slot = shared->second);
+    }
+  }
+  owned_.push_back(std::make_unique<Scope>(*this));
+  Scope& scope = *owned_.back();
+  if (declares) {
+    sheet_.forEachEntry(id, [&](const ImportSheet::Entry& entry) {
+      if (entry.kind == ImportSheet::EntryKind::Custom) scope.declare(entry.name, entry.value, entry.index);
+    });
+  } else {
+    byChain_.emplace(chain, &scope);
+  }
+  scope.chain = std::move(chain);
+  scope.chain.push_back(root_.get());
+  scope.chain.push_back(conditionalRoot_.get());
+  return *(slot = &scope);
+}
+
+double SheetResolver::rootFontPoints() {
+  if (!rootPoints_) {
+    const std::vector<SelectorId> roots = sheet_.rootSelectors();
+    rootPoints_ = kInitialFontPoints;
+    if (!roots.empty()) {
+      rootPoints_ = lastFontSize(roots, rootScope(), kInitialFontPoints).value_or(kInitialFontPoints);
+    }
+  }
+  return *rootPoints_;
+}
+
+std::optional<double> SheetResolver::lastFontSize(const std::vector<SelectorId>& selectors,
+                                                  VariableSource& scope, double relativeTo) {
+  std::vector<ImportSheet::Entry> setters;
+  sheet_.forEachEntryOf(selectors, [&](const ImportSheet::Entry& entry) {
+    const bool longhand = entry.kind == ImportSheet::EntryKind::Longhand && entry.id == prop::FontSize;
+    const bool deferred = entry.kind == ImportSheet::EntryKind::Deferred &&
+                          (entry.id == prop::FontSize || entry.id == prop::Font);
+    if (longhand || deferred) setters.push_back(entry);
+  });
+  FixedSizes sizes(relativeTo);
+  for (auto it = setters.rbegin(); it != setters.rend(); ++it) {
+    std::string value(it->value);
+    if (it->kind == ImportSheet::EntryKind::Deferred) {
+      // Resolved quietly: the record that holds it tells of it.
+      Collector collector(nullptr);
+      collector.variables = &scope;
+      collector.sizes = &sizes;
+      declareProperty(collector, it->id, it->value);
+      if (!collector.found) continue;
+      value = collector.fontSize;
+    }
+    const CssLength length = parseLength(value);
+    double points = 0;
+    if (isAbsoluteUnit(length.unit)) {
+      points = exactTwips(length.number, length.unit) / 20;
+    } else if (length.unit == LengthUnit::Em) {
+      points = length.number * relativeTo;
+    } else if (length.unit == LengthUnit::Percent) {
+      points = length.number / 100 * relativeTo;
+    } else {
+      return std::nullopt;  // a size that counts against nothing known
+    }
+    if (!(points > 0) || !std::isfinite(points)) return std::nullopt;
+    return points;
+  }
+  return std::nullopt;
+}
+
+const std::vector<SheetResolver::Longhand>& SheetResolver::resolve(SelectorId id) {
+  longhands_.clear();
+  texts_.clear();
+  LazyScope own(*this, id);
+  Sizes sizes(*this, own, id);
+  Collector collector(this);
+  collector.variables = &own;
+  collector.sizes = &sizes;
+  collector.diagnostics = observer_;
+  sheet_.forEachEntry(id, [&](const ImportSheet::Entry& entry) {
+    switch (entry.kind) {
+      case ImportSheet::EntryKind::Longhand:
+        longhands_.push_back(Longhand{entry.id, entry.value, entry.index});
+        break;
+      case ImportSheet::EntryKind::Custom:
+        break;
+      case ImportSheet::EntryKind::Deferred:
+        if (observer_ != nullptr) observer_->deferredStarted(entry.index);
+        declareProperty(collector, entry.id, entry.value);
+        if (observer_ != nullptr) observer_->deferredEnded();
+        break;
+    }
+  });
+  return longhands_;
+}
+
+}  // namespace cssfilter
