@@ -95,13 +95,7 @@ while [ "$round" -le "$rounds" ]; do
 done
 
 # Fields of a result line: program, group, path, bytes, seconds, ...
-awk -F '\t' '
-  function name(path,    n, parts) { n = split(path, parts, "/"); return parts[n] }
-  function median(key,    n, i, j, t, v) {
-    n = split(times[key], v, " ")
-    for (i = 2; i <= n; ++i) { t = v[i]; for (j = i - 1; j >= 1 && v[j] > t; --j) v[j + 1] = v[j]; v[j + 1] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-  }
+awk -F '\t' "$(cat "$here/results.awk")"'
   {
     key = $1 SUBSEP $3
     times[key] = times[key] (times[key] == "" ? "" : " ") $5

@@ -6,17 +6,12 @@
 // the number of braces, the number of other counted characters).
 //
 //   class_scan [--samples N] [--min-time SECONDS] FILE...
-#include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "sampling.h"
 
 namespace {
 
@@ -51,58 +46,25 @@ __attribute__((noinline)) std::array<std::size_t, kClasses> scan(const char* tex
   return counts;
 }
 
-std::string readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "class_scan: %s: cannot open\n", path);
-    std::exit(1);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1;
-  long samples = 5;
-  double minTime = 0.05;
-  while (first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0) {
-    if (std::strcmp(argv[first], "--samples") == 0) {
-      samples = std::max(1L, std::strtol(argv[first + 1], nullptr, 10));
-    } else if (std::strcmp(argv[first], "--min-time") == 0) {
-      minTime = std::strtod(argv[first + 1], nullptr);
-    } else {
-      break;
-    }
-    first += 2;
-  }
-  if (first >= argc) {
+  const cssfilter::bench::SampleOptions options = cssfilter::bench::sampleOptions(argc, argv);
+  if (options.firstFile >= argc) {
     std::fprintf(stderr, "usage: class_scan [--samples N] [--min-time SECONDS] FILE...\n");
     return 2;
   }
-  using Clock = std::chrono::steady_clock;
-  for (int i = first; i < argc; ++i) {
-    const std::string css = readFile(argv[i]);
+  for (int i = options.firstFile; i < argc; ++i) {
+    const std::string css = cssfilter::bench::readWholeFile("class_scan", argv[i]);
     std::array<std::size_t, kClasses> counts{};
-    std::vector<double> times;
-    for (long sample = 0; sample < samples; ++sample) {
-      const auto start = Clock::now();
-      long calls = 0;
-      double elapsed = 0;
-      do {
-        counts = scan(css.c_str(), css.size());
-        asm volatile("" : : "r"(counts.data()) : "memory");
-        ++calls;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-      } while (elapsed < minTime);
-      times.push_back(elapsed / static_cast<double>(calls));
-    }
-    std::sort(times.begin(), times.end());
+    const double seconds = cssfilter::bench::medianSeconds(options, [&] {
+      counts = scan(css.c_str(), css.size());
+      asm volatile("" : : "r"(counts.data()) : "memory");
+      return true;
+    });
     std::size_t others = 0;
     for (int c = Semicolon; c < kClasses; ++c) others += counts[c];
-    std::printf("%s\t%zu\t%.9f\t%zu\t%zu\n", argv[i], css.size(), times[times.size() / 2],
+    std::printf("%s\t%zu\t%.9f\t%zu\t%zu\n", argv[i], css.size(), seconds,
                 counts[OpenBrace] + counts[CloseBrace], others);
   }
   return 0;

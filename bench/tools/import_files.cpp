@@ -7,32 +7,15 @@
 // where it loads cssfilter.dll as a host does.
 //
 //   import_files [--samples N] [--min-time SECONDS] FILE...
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "cssfilter/cssfilter.h"
 #include "cssfilter/host_memory.h"
+#include "sampling.h"
 
 namespace {
-
-std::string readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "import_files: %s: cannot open\n", path);
-    std::exit(1);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::uint32_t readU32(const unsigned char* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -58,45 +41,20 @@ bool importOnce(const std::string& css, Result& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1;
-  long samples = 5;
-  double minTime = 0.05;
-  while (first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0) {
-    if (std::strcmp(argv[first], "--samples") == 0) {
-      samples = std::max(1L, std::strtol(argv[first + 1], nullptr, 10));
-    } else if (std::strcmp(argv[first], "--min-time") == 0) {
-      minTime = std::strtod(argv[first + 1], nullptr);
-    } else {
-      break;
-    }
-    first += 2;
-  }
-  if (first >= argc) {
+  const cssfilter::bench::SampleOptions options = cssfilter::bench::sampleOptions(argc, argv);
+  if (options.firstFile >= argc) {
     std::fprintf(stderr, "usage: import_files [--samples N] [--min-time SECONDS] FILE...\n");
     return 2;
   }
-  using Clock = std::chrono::steady_clock;
-  for (int i = first; i < argc; ++i) {
-    const std::string css = readFile(argv[i]);
+  for (int i = options.firstFile; i < argc; ++i) {
+    const std::string css = cssfilter::bench::readWholeFile("import_files", argv[i]);
     Result result;
-    std::vector<double> times;
-    for (long sample = 0; sample < samples; ++sample) {
-      const auto start = Clock::now();
-      long calls = 0;
-      double elapsed = 0;
-      do {
-        if (!importOnce(css, result)) {
-          std::fprintf(stderr, "import_files: %s: import failed\n", argv[i]);
-          return 1;
-        }
-        ++calls;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-      } while (elapsed < minTime);
-      times.push_back(elapsed / static_cast<double>(calls));
+    const double seconds = cssfilter::bench::medianSeconds(options, [&] { return importOnce(css, result); });
+    if (seconds < 0) {
+      std::fprintf(stderr, "import_files: %s: import failed\n", argv[i]);
+      return 1;
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%s\t%zu\t%.9f\t%u\t%zu\n", argv[i], css.size(), times[times.size() / 2], result.records,
-                result.blockSize);
+    std::printf("%s\t%zu\t%.9f\t%u\t%zu\n", argv[i], css.size(), seconds, result.records, result.blockSize);
   }
   return 0;
 }
