@@ -251,8 +251,9 @@ class MathParser {
       if (!equalsLowered(unit, row.name)) continue;
       switch (row.kind) {
         case UnitKind::Absolute: return {number * row.points, MathValue::Length};
-        case UnitKind::Rem: return {number * sizes_->remPoints(), MathValue::Length};
-        case UnitKind::Em: return {number * sizes_->emPoints(), MathValue::Length};
+        // Without sizes, both count 16px (12pt).
+        case UnitKind::Rem: return {number * (sizes_ ? sizes_->remPoints() : 12), MathValue::Length};
+        case UnitKind::Em: return {number * (sizes_ ? sizes_->emPoints() : 12), MathValue::Length};
         default: fail(MathFailure::RelativeUnit); return {};
       }
     }

@@ -72,8 +72,8 @@ LengthWord readLengthWord(std::string_view word);
 // Works out a whole math function word ("calc(1rem + 2px)"), or a single
 // length word, to a number or a length in points.  Percentages (unless
 // `percentages`, when they are a kind of their own that adds only to
-// percentages), window and glyph units fail; rem and em ask `sizes` (which
-// may be null only when the text has none).
+// percentages), window and glyph units fail; rem and em ask `sizes` (null:
+// 12pt, the size of 16px, for both).
 MathResult evaluateLength(std::string_view text, FontSizes* sizes, bool percentages = false);
 
 // `value` in decimal, rounded to at most `decimals` fraction digits (0 to

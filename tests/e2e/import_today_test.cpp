@@ -161,6 +161,10 @@ TEST(ImportToday, ColourFunctions) {
       // Fractions are numbers, rounded (once read as per cent: #32ffff).
       {"p { color: rgb(19.78, 104.06, 159.96) }",
        "p {kind=1 color=0xa06814 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      // Math inside a colour function: percentages of lightness; a length
+      // there is no colour.
+      {"p { color: hsl(0 100% calc(40% + 10%)) } q { color: hsl(0 50% calc(4rem + 2px)) }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} q {-}"},
       // A function with spaces is one word of a shorthand.
       {"p { display: block; border: 1px solid rgba(0, 0, 0, 0.5); "
        "background: hsla(0, 100%, 50%, .5) url(x.png) }",

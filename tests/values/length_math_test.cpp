@@ -73,6 +73,9 @@ TEST(LengthMath, SaysWhyMathFails) {
   for (const auto& [text, failure] : cases) {
     EXPECT_EQ(evaluateLength(text, &sizes).failure, failure) << text;
   }
+  // Without font sizes rem and em are 16px (a colour function's math has none
+  // to give; found by the import fuzzer).
+  EXPECT_NEAR(evaluateLength("calc(1rem + 1em)", nullptr).value.value, 24, 1e-9);
   // Nesting deeper than any sheet needs fails instead of running out of stack.
   const std::string deep = std::string(100000, '(') + "1pt" + std::string(100000, ')');
   EXPECT_EQ(evaluateLength("calc" + deep, &sizes).failure, MathFailure::NotArithmetic);
