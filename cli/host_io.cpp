@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "cssfilter/cssfilter.h"
 #include "host/status.h"
@@ -231,9 +232,9 @@ int callImport(std::span<const std::uint8_t> text, GlobalBlock &result, cssfilte
                                 : cssfilter::importObserved(text.data(), result.out(), diagnostics);
 }
 
-// The style block of a successful import: as much of the global block as
-// the header's size word says.
-Bytes styleBlockOf(int status, const GlobalBlock &result) {
+// How much of a successful import's global block is the style block: as
+// much as the header's size word says.
+std::optional<std::size_t> styleBlockSize(int status, const GlobalBlock &result) {
   if (status != CSSFILTER_OK) throw FilterFailure("import failed: " + statusText(status), status);
   if (!result.handle())
     throw FilterFailure("import reported success but returned no block", CSSFILTER_OK);
@@ -242,8 +243,10 @@ Bytes styleBlockOf(int status, const GlobalBlock &result) {
   if (head.size() == 4)
     used = static_cast<std::size_t>(head[0]) | (std::size_t{head[1]} << 8) | (std::size_t{head[2]} << 16) |
            (std::size_t{head[3]} << 24);
-  return result.bytes(used);
+  return used;
 }
+
+Bytes styleBlockOf(int status, const GlobalBlock &result) { return result.bytes(styleBlockSize(status, result)); }
 
 }  // namespace
 
@@ -258,6 +261,35 @@ Bytes runImport(Bytes &&text, cssfilter::ImportDiagnostics *diagnostics) {
   int status = callImport(text, result, diagnostics);
   Bytes().swap(text);  // before the block is copied
   return styleBlockOf(status, result);
+}
+
+ImportedBlock::~ImportedBlock() {
+  if (address_) GlobalUnlock(block_.handle());
+}
+ImportedBlock::ImportedBlock(ImportedBlock &&other) noexcept
+    : block_(std::move(other.block_)),
+      address_(std::exchange(other.address_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+ImportedBlock &ImportedBlock::operator=(ImportedBlock &&other) noexcept {
+  std::swap(block_, other.block_);
+  std::swap(address_, other.address_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+ImportedBlock runImportInPlace(std::span<const std::uint8_t> text, cssfilter::ImportDiagnostics *diagnostics) {
+  ImportedBlock imported;
+  int status = callImport(text, imported.block_, diagnostics);
+  std::optional<std::size_t> used = styleBlockSize(status, imported.block_);
+  std::size_t size = GlobalSize(imported.block_.handle());
+  if (used && *used < size) size = *used;
+  void *address = GlobalLock(imported.block_.handle());
+  if (!address)
+    throw FilterFailure("cannot lock the result block: " + statusText(CSSFILTER_OUT_OF_MEMORY),
+                        CSSFILTER_OUT_OF_MEMORY);
+  imported.address_ = static_cast<const std::uint8_t *>(address);
+  imported.size_ = size;
+  return imported;
 }
 
 Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock) {

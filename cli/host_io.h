@@ -64,6 +64,10 @@ class GlobalBlock {
   GlobalBlock(const GlobalBlock &) = delete;
   GlobalBlock &operator=(const GlobalBlock &) = delete;
   GlobalBlock(GlobalBlock &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  GlobalBlock &operator=(GlobalBlock &&other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
 
   // A new movable block holding a copy of `bytes`; throws FilterFailure
   // (out of memory) when the block cannot be had.
@@ -89,6 +93,26 @@ Bytes runImport(std::span<const std::uint8_t> text,
 // The same, releasing the text once the import is done, before the block is
 // copied out of global memory.
 Bytes runImport(Bytes &&text, cssfilter::ImportDiagnostics *diagnostics = nullptr);
+
+// The style block an import returned, left in its global memory (locked
+// while this lives), so that a large block is not held twice.
+class ImportedBlock {
+ public:
+  ImportedBlock() = default;
+  ~ImportedBlock();
+  ImportedBlock(ImportedBlock &&other) noexcept;
+  ImportedBlock &operator=(ImportedBlock &&other) noexcept;
+  std::span<const std::uint8_t> bytes() const { return {address_, size_}; }
+
+ private:
+  friend ImportedBlock runImportInPlace(std::span<const std::uint8_t>, cssfilter::ImportDiagnostics *);
+  GlobalBlock block_;
+  const std::uint8_t *address_ = nullptr;
+  std::size_t size_ = 0;
+};
+// runImport without the copy of the block.
+ImportedBlock runImportInPlace(std::span<const std::uint8_t> text,
+                               cssfilter::ImportDiagnostics *diagnostics = nullptr);
 
 // QM_Export of a HostDocumentBlock in memory mode; returns the CSS text.
 Bytes runExportToMemory(std::span<const std::uint8_t> documentBlock);

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <limits>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "block_format.h"
 #include "css/properties.h"
 #include "css/value_check.h"
 #include "text_codec.h"
+#include "text_sink.h"
 
 namespace cssfilter_cli {
 namespace {
@@ -120,227 +125,412 @@ void explainNothingKept(DeclarationReport &d, bool refused, const RefusalWords &
   }
 }
 
+// A declaration that stored characters the code page lacks is changed: the
+// field holds the default character for them.
+void markReplaced(DeclarationReport &d) {
+  if (d.replaced.empty() || d.fate == Fate::Dropped) return;
+  d.changes.push_back("characters-replaced");
+  d.fate = Fate::Changed;
+  std::string characters;
+  for (const std::string &c : d.replaced) appendJoined(characters, ", ", c);
+  d.notes.push_back(std::string(kFilterCodePage) + " has no " + characters + ": its default character stood in their place");
+}
+
+// Text kept by the collector: one string, and pieces of it by place, so
+// that a sheet of many rules costs a few bytes per name rather than a
+// string each.
+struct TextRef {
+  std::uint32_t at = 0, size = 0;
+};
+class Arena {
+ public:
+  TextRef add(std::string_view text) {
+    if (bytes_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("report text past 4 GiB");
+    TextRef ref{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return ref;
+  }
+  std::string get(TextRef ref) const {
+    return std::string(bytes_.begin() + ref.at, bytes_.begin() + ref.at + ref.size);
+  }
+
+ private:
+  std::deque<char> bytes_;
+};
+
+// The collector's lists grow by blocks, not by doubling and copying: a
+// sheet of many rules never has a list held twice, or half of one unused.
+template <class T>
+using List = std::deque<T>;
+
+// A range of a flat list: `count` entries from `first`.
+struct Span {
+  std::uint32_t first = 0, count = 0;
+};
+
+template <class T>
+T narrowTo(std::size_t n) {
+  if (n > std::numeric_limits<T>::max()) throw std::length_error("report past the width of its counts");
+  return static_cast<T>(n);
+}
+std::uint32_t narrow(std::size_t n) { return narrowTo<std::uint32_t>(n); }
+
+// What became of a longhand in a record.
+struct Outcome {
+  enum Kind : std::uint8_t { Stored, Overridden, WrittenOver, Unmapped } kind = Unmapped;
+  std::uint16_t notes = 0;  // Stored: how many of the record's notes name it
+  // Stored: that note, or for several the first in outcomeNotes_; Overridden: the
+  // longhand that won; WrittenOver: its words, in details_.
+  std::uint32_t value = 0;
+};
+// What became of each longhand in each record it went into: nearly
+// always one record, kept beside the longhand; further ones in a map.
+class Outcomes {
+ public:
+  Outcome *find(std::uint32_t longhand, std::size_t record) {
+    if (longhand < first_.size() && first_[longhand].first == record) return &first_[longhand].second;
+    auto more = more_.find({longhand, record});
+    return more == more_.end() ? nullptr : &more->second;
+  }
+  const Outcome *find(std::uint32_t longhand, std::size_t record) const {
+    return const_cast<Outcomes *>(this)->find(longhand, record);
+  }
+  Outcome &get(std::uint32_t longhand, std::size_t record) {
+    if (Outcome *o = find(longhand, record)) return *o;
+    if (first_.size() <= longhand) first_.resize(std::size_t{longhand} + 1);
+    if (first_[longhand].first == 0) {
+      first_[longhand] = {narrow(record), Outcome{}};
+      return first_[longhand].second;
+    }
+    return more_[{longhand, record}];
+  }
+  void set(std::uint32_t longhand, std::size_t record, Outcome o) { get(longhand, record) = o; }
+
+ private:
+  List<std::pair<std::uint32_t, Outcome>> first_;  // record 0: none yet
+  std::map<std::pair<std::uint32_t, std::size_t>, Outcome> more_;
+};
+
+}  // namespace
+
 // The import's own observer: keeps what it is told, in the import's terms
-// (longhand numbers, selector ids, record numbers), for build() to turn into
-// the report.
-class Collector final : public ImportDiagnostics {
+// (longhand numbers, selector ids, record numbers) and in flat lists, for
+// the report to be made from a piece and a record at a time once the block
+// is known (attach).
+class ReportCollector final : public ImportDiagnostics {
  public:
   // ---- what the parse says ----
   void textStarted(std::string_view text) override {
-    text_.assign(text);
-    lineStarts_.assign(1, 0);
-    for (std::size_t i = 0; i < text_.size(); ++i)
-      if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+    safely([&] {
+      narrow(text.size());
+      // The import parses the host's own text when it needs no conversion:
+      // then that is kept, not a copy.
+      const char *kept = reinterpret_cast<const char *>(importText_.data());
+      if (text.data() >= kept && text.data() + text.size() <= kept + importText_.size()) {
+        text_ = text;
+      } else {
+        textCopy_.assign(text);
+        text_ = textCopy_;
+      }
+      lineStarts_.assign(1, 0);
+      for (std::size_t i = 0; i < text_.size(); ++i)
+        if (text_[i] == '\n') lineStarts_.push_back(narrow(i + 1));
+    });
   }
   void passedOver(PassedOver what, std::size_t begin, std::size_t end) override {
-    // The scan may start a piece at the blanks after a comment.
-    end = std::min(end, text_.size());
-    while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
-    RuleReport piece;
-    switch (what) {
-      case PassedOver::StrayText: piece.kind = PieceKind::StrayText; break;
-      case PassedOver::AtRuleStatement: piece.kind = PieceKind::AtStatement; break;
-      case PassedOver::AtRuleBlock: piece.kind = PieceKind::AtRule; break;
-      case PassedOver::UnfinishedPrelude: piece.kind = PieceKind::UnfinishedPrelude; break;
-      case PassedOver::BodyWithoutSelector: piece.kind = PieceKind::BodyWithoutSelector; break;
-    }
-    place(piece, begin, end);
-    std::string_view text = std::string_view(text_).substr(std::min(begin, text_.size()));
-    text = text.substr(0, std::min(end - std::min(end, begin), text.size()));
-    if (piece.kind == PieceKind::AtRule) text = text.substr(0, text.find('{'));
-    std::string words = shrunk(text);
-    if (words.size() > 60) words = words.substr(0, 57) + "...";
-    piece.text = ansiToUtf8(words);
-    rules_.push_back(std::move(piece));
-    states_.emplace_back();
+    safely([&] {
+      // The scan may start a piece at the blanks after a comment.
+      end = std::min(end, text_.size());
+      while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+      Piece piece;
+      switch (what) {
+        case PassedOver::StrayText: piece.kind = PieceKind::StrayText; break;
+        case PassedOver::AtRuleStatement: piece.kind = PieceKind::AtStatement; break;
+        case PassedOver::AtRuleBlock: piece.kind = PieceKind::AtRule; break;
+        case PassedOver::UnfinishedPrelude: piece.kind = PieceKind::UnfinishedPrelude; break;
+        case PassedOver::BodyWithoutSelector: piece.kind = PieceKind::BodyWithoutSelector; break;
+      }
+      place(piece, begin, end);
+      std::string_view text = text_.substr(std::min(begin, text_.size()));
+      text = text.substr(0, std::min(end - std::min(end, begin), text.size()));
+      if (piece.kind == PieceKind::AtRule) text = text.substr(0, text.find('{'));
+      std::string words = shrunk(text);
+      if (words.size() > 60) words = words.substr(0, 57) + "...";
+      piece.text = arena_.add(ansiToUtf8(words));
+      addPiece(piece);
+    });
   }
   void atRuleBlockEntered(std::size_t begin, std::size_t open) override {
-    while (begin < open && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
-    RuleReport piece;
-    piece.kind = PieceKind::AtRuleRead;
-    place(piece, begin, open);
-    std::string words = shrunk(std::string_view(text_).substr(begin, open - begin));
-    if (words.size() > 60) words = words.substr(0, 57) + "...";
-    piece.text = ansiToUtf8(words);
-    openBlocks_.push_back(rules_.size());
-    rules_.push_back(std::move(piece));
-    states_.emplace_back();
+    safely([&] {
+      while (begin < open && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+      Piece piece;
+      piece.kind = PieceKind::AtRuleRead;
+      place(piece, begin, open);
+      std::string words = shrunk(text_.substr(begin, open - begin));
+      if (words.size() > 60) words = words.substr(0, 57) + "...";
+      piece.text = arena_.add(ansiToUtf8(words));
+      openBlocks_.push_back(narrow(pieces_.size()));
+      addPiece(piece);
+    });
   }
   void atRuleBlockLeft(std::size_t end) override {
-    if (openBlocks_.empty()) return;
-    rules_[openBlocks_.back()].endLine = lineColumn(end > 0 ? end - 1 : 0).first;
-    openBlocks_.pop_back();
+    safely([&] {
+      if (openBlocks_.empty()) return;
+      pieces_[openBlocks_.back()].end = narrow(end > 0 ? end - 1 : 0);
+      openBlocks_.pop_back();
+    });
   }
   void ruleStarted(std::string_view prelude, std::size_t offset) override {
-    RuleReport rule;
-    rule.kind = PieceKind::Rule;
-    place(rule, offset, offset + prelude.size());
-    rule.text = ansiToUtf8(shrunk(prelude));
-    rules_.push_back(std::move(rule));
-    states_.emplace_back();
+    safely([&] {
+      Piece rule;
+      rule.kind = PieceKind::Rule;
+      place(rule, offset, offset + prelude.size());
+      rule.text = arena_.add(ansiToUtf8(shrunk(prelude)));
+      addPiece(rule);
+    });
   }
   void selectorNamed(std::string_view name, std::size_t begin, std::size_t end) override {
-    SelectorReport s;
-    s.name = ansiToUtf8(name);
-    end = std::min(end, text_.size());
-    while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text_[end - 1]))) --end;
-    std::tie(s.line, s.column) = lineColumn(begin);
-    if (holdsReplaced(begin, end)) s.written = shrunk(writtenText(begin, end, s.replaced));
-    rules_.back().selectors.push_back(std::move(s));
+    safely([&] {
+      // Most rules have one selector, written as their prelude.
+      const std::string utf8 = ansiToUtf8(name);
+      const TextRef prelude = pieces_.back().text;
+      Selector s;
+      s.name = utf8.size() == prelude.size && arena_.get(prelude) == utf8 ? prelude : arena_.add(utf8);
+      end = std::min(end, text_.size());
+      while (begin < end && std::isspace(static_cast<unsigned char>(text_[begin]))) ++begin;
+      while (end > begin && std::isspace(static_cast<unsigned char>(text_[end - 1]))) --end;
+      s.begin = narrow(begin);
+      s.end = narrow(end);
+      selectors_.push_back(s);
+    });
   }
   void characterReplaced(std::size_t offset, char32_t character) override {
-    replaced_.emplace_back(offset, character);
+    safely([&] { replaced_.emplace_back(narrow(offset), character); });
   }
   void bodyStarted(std::string_view body, const cssfilter::TokenSourceMap &map) override {
-    map_ = &map;
-    bodySize_ = body.size();
-    if (!body.empty()) {
-      const std::size_t begin = std::min(map.textOffset(0), text_.size());
-      const std::size_t end = std::min(map.textOffset(body.size() - 1) + 1, text_.size());
-      if (end > begin) rules_.back().body = ansiToUtf8(std::string_view(text_).substr(begin, end - begin));
-    }
+    safely([&] {
+      map_ = &map;
+      bodySize_ = body.size();
+      if (!body.empty()) {
+        Piece &rule = pieces_.back();
+        rule.bodyBegin = narrow(std::min(map.textOffset(0), text_.size()));
+        rule.bodyEnd = narrow(std::min(map.textOffset(body.size() - 1) + 1, text_.size()));
+      }
+    });
   }
   void declarationCut(std::string_view name, std::string_view value, std::size_t bodyBegin,
                       std::size_t bodyEnd, bool bytesRemoved) override {
-    const std::size_t begin = map_->textOffset(bodyBegin);
-    const std::size_t end =
-        bodyEnd < bodySize_ ? map_->textOffset(bodyEnd) : map_->textOffset(bodySize_ - 1) + 1;
-    DeclarationReport d;
-    auto [line, column] = lineColumn(begin);
-    d.line = line;
-    d.column = column;
-    d.property = ansiToUtf8(name);
-    std::string_view written = std::string_view(text_).substr(begin, end > begin ? end - begin : 0);
-    const std::size_t colon = written.find(':');
-    written = colon == std::string_view::npos ? std::string_view() : written.substr(colon + 1);
-    d.value = ansiToUtf8(asWritten(written));
-    d.read = ansiToUtf8(value);
-    d.bytesRemoved = bytesRemoved;
-    if (holdsReplaced(begin, end)) {
-      // As written, with the characters the code page lacks.
-      writtenText(begin, end, d.replaced);
-      std::vector<std::string> same;
-      if (colon != std::string_view::npos) d.value = shrunk(writtenText(begin + colon + 1, end, same));
-    }
-    rules_.back().declarations.push_back(std::move(d));
-    states_.back().emplace_back();
+    safely([&] {
+      const std::size_t begin = map_->textOffset(bodyBegin);
+      const std::size_t end =
+          bodyEnd < bodySize_ ? map_->textOffset(bodyEnd) : map_->textOffset(bodySize_ - 1) + 1;
+      Decl d;
+      d.begin = narrow(begin);
+      d.end = narrow(std::max(begin, end));
+      d.property = propertyNumber(ansiToUtf8(name));
+      const std::string read = ansiToUtf8(value);
+      if (read != writtenValue(d)) {
+        d.readApart = true;
+        reads_[narrow(decls_.size())] = arena_.add(read);
+      }
+      d.bytesRemoved = bytesRemoved;
+      decls_.push_back(d);
+    });
   }
-  void unknownProperty() override { current().unknown = true; }
-  void emptyValue() override { current().empty = true; }
+  void unknownProperty() override { safely([&] { decls_[currentDecl()].unknown = true; }); }
+  void emptyValue() override { safely([&] { extra().empty = true; }); }
   void customPropertyKept(std::string_view, std::uint32_t index) override {
-    current().custom = true;
-    owners_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, 0};
+    safely([&] {
+      extra().custom = true;
+      owners_[index] = {currentDecl(), 0};
+    });
   }
   void declarationDeferred(PropertyId id, std::uint32_t index) override {
-    current().deferred = true;
-    owners_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
+    safely([&] {
+      extra().deferred = true;
+      owners_[index] = {currentDecl(), id};
+    });
   }
   void deferredStarted(std::uint32_t index) override {
-    const auto owner = owners_.find(index);
-    if (owner != owners_.end()) resolving_ = owner->second;
+    safely([&] {
+      const auto owner = owners_.find(index);
+      if (owner != owners_.end()) resolving_ = owner->second.decl;
+    });
   }
   void deferredEnded() override { resolving_.reset(); }
   void valueResolved(PropertyId id, std::string_view from, std::string_view to) override {
-    current().resolutions.push_back({id, ansiToUtf8(from), ansiToUtf8(to)});
+    safely([&] { extra().resolutions.push_back({id, ansiToUtf8(from), ansiToUtf8(to)}); });
   }
   void valueUnresolved(PropertyId id, std::string_view value, cssfilter::Unresolved why,
                        std::string_view variable) override {
-    current().unresolved.push_back({id, ansiToUtf8(value), why, ansiToUtf8(variable)});
+    safely([&] { extra().unresolved.push_back({id, ansiToUtf8(value), why, ansiToUtf8(variable)}); });
   }
   void variableSubstituted(std::string_view name, std::uint32_t entry, std::string_view text) override {
-    current().variables.push_back({ansiToUtf8(name), entry, ansiToUtf8(text)});
+    safely([&] { extra().variables.push_back({ansiToUtf8(name), entry, ansiToUtf8(text)}); });
   }
   void valueRefused(PropertyId id, std::string_view value) override {
-    current().refused.emplace_back(id, ansiToUtf8(value));
+    safely([&] {
+      extra().refused.emplace_back(id, ansiToUtf8(value));
+    });
   }
   void shorthandPartDropped(std::string_view part) override {
-    current().parts.push_back(ansiToUtf8(part));
+    safely([&] { extra().parts.push_back(ansiToUtf8(part)); });
   }
-  void valueChanged(ValueChange change) override { current().changes.push_back(change); }
+  void valueChanged(ValueChange change) override {
+    safely([&] { extra().changes.push_back(change); });
+  }
   void longhandKept(PropertyId id, std::string_view value, std::uint32_t index) override {
-    if (longhands_.size() <= index) longhands_.resize(index + 1);
-    if (resolving_) {
-      longhands_[index] = {resolving_->rule, resolving_->declaration, id};
-    } else {
-      longhands_[index] = {rules_.size() - 1, rules_.back().declarations.size() - 1, id};
-    }
-    current().longhands.push_back(index);
+    safely([&] {
+      if (longhands_.size() <= index) longhands_.resize(std::size_t{index} + 1);
+      longhands_[index] = {currentDecl(), id};
+      Decl &d = decls_[currentDecl()];
+      if (d.count == 0) {
+        d.first = index;
+      } else if (d.contiguous && index != d.first + d.count) {
+        std::vector<std::uint32_t> list;
+        for (std::uint32_t k = 0; k < d.count; ++k) list.push_back(d.first + k);
+        d.first = narrow(scattered_.size());
+        scattered_.push_back(std::move(list));
+        d.contiguous = false;
+      }
+      if (!d.contiguous) scattered_[d.first].push_back(index);
+      d.count = narrowTo<std::uint16_t>(std::size_t{d.count} + 1);
+    });
   }
   void selectorAdded(std::uint32_t id) override {
-    ruleSelectorIds_[rules_.size() - 1].push_back(id);
-    firstRule_.emplace(id, rules_.size() - 1);
+    safely([&] {
+      selectorIds_.push_back(id);
+      std::uint32_t &first = at(firstRule_, id, kNone);
+      if (first == kNone) first = narrow(pieces_.size() - 1);
+    });
   }
   void ruleEnded(bool kept) override {
-    map_ = nullptr;
-    RuleReport &rule = rules_.back();
-    if (!kept) rule.noRecord = "empty body";
+    safely([&] {
+      map_ = nullptr;
+      if (!kept) pieces_.back().emptyBody = true;
+    });
   }
 
   // ---- what the record assembly says ----
   void recordStarted(std::uint32_t selector, std::uint32_t record) override {
-    current_ = Record{};
-    current_.selector = selector;
-    current_.number = record + 1;
-    selectorRecord_[selector] = record + 1;
+    safely([&] {
+      current_ = Assembly{};
+      current_.selector = selector;
+      current_.number = record + 1;
+      at(selectorRecord_, selector, std::uint32_t{0}) = record + 1;
+    });
   }
   void recordRefused(std::uint32_t selector, NoRecord why) override {
-    selectorRefused_[selector] = why == NoRecord::Duplicate ? "duplicate" : "unusable-name";
+    safely([&] {
+      at(selectorRefused_, selector, kNotRefused) = why == NoRecord::Duplicate ? kDuplicate : kUnusable;
+    });
   }
   void longhandMerged(std::uint32_t index) override {
-    const PropertyId id = longhands_[index].id;
-    auto [at, added] = current_.winners.emplace(id, index);
-    if (!added) {
-      outcomes_[{at->second, current_.number}] = {Outcome::Overridden, index, "", {}};
-      at->second = index;
-    }
+    safely([&] {
+      const PropertyId id = longhands_[index].id;
+      auto [at, added] = current_.winners.emplace(id, index);
+      if (!added) {
+        outcomes_.set(at->second, current_.number, {Outcome::Overridden, 0, index});
+        at->second = index;
+      }
+    });
   }
   void fieldStored(const RecordField &field, std::span<const PropertyId> from,
                    ValueChange change) override {
-    Note note{field, fieldLabel(field.field), {}, change};
-    for (PropertyId id : from) {
-      auto winner = current_.winners.find(id);
-      if (winner != current_.winners.end()) note.longhands.push_back(winner->second);
-    }
-    for (Note &earlier : current_.notes) {
-      if (earlier.where.field != field.field) continue;
-      if (field.kind == RecordField::SubRecord && earlier.where.index != field.index) continue;
-      for (std::uint32_t l : earlier.longhands) current_.writtenOver.push_back({l, note.label, note.longhands});
-      earlier = std::move(note);
-      return;
-    }
-    current_.notes.push_back(std::move(note));
+    safely([&] {
+      Assembly::Note note{field, {}, change};
+      for (PropertyId id : from) {
+        auto winner = current_.winners.find(id);
+        if (winner != current_.winners.end()) note.longhands.push_back(winner->second);
+      }
+      for (Assembly::Note &earlier : current_.notes) {
+        if (earlier.where.field != field.field) continue;
+        if (field.kind == RecordField::SubRecord && earlier.where.index != field.index) continue;
+        for (std::uint32_t l : earlier.longhands)
+          current_.writtenOver.push_back({l, fieldLabel(field.field), note.longhands});
+        earlier = std::move(note);
+        return;
+      }
+      current_.notes.push_back(std::move(note));
+    });
   }
   void recordEnded() override {
-    std::set<std::uint32_t> stored;
-    for (std::size_t k = 0; k < current_.notes.size(); ++k)
-      for (std::uint32_t l : current_.notes[k].longhands) {
-        Outcome &o = outcomes_[{l, current_.number}];
-        if (!stored.count(l)) o = {Outcome::Stored, 0, "", {}};
-        stored.insert(l);
-        o.notes.push_back(k);
-      }
-    for (const Over &w : current_.writtenOver) {
-      std::string by;
-      for (std::uint32_t l : w.by) appendJoined(by, ", ", propertyName(longhands_[l].id));
-      if (stored.count(w.longhand)) {
-        // Another of its fields holds it still.
-        if (outcomes_[{w.longhand, current_.number}].kind == Outcome::Stored)
-          partlyWrittenOver_[{w.longhand, current_.number}] = w.label + (by.empty() ? "" : " from " + by);
-        continue;
-      }
-      outcomes_[{w.longhand, current_.number}] = {Outcome::WrittenOver, w.by.empty() ? 0 : w.by.front(),
-                                                  w.label + (by.empty() ? "" : " from " + by), {}};
-      stored.insert(w.longhand);
-    }
-    for (auto [id, l] : current_.winners)
-      if (!stored.count(l)) outcomes_[{l, current_.number}] = {Outcome::Unmapped, 0, "", {}};
-    records_.push_back(std::move(current_));
+    safely([&] { endRecord(); });
   }
 
-  ImportReport build(const std::string &file, Bytes block);
+  // The text to import: kept while the collector lives, as the import
+  // reads it in place.
+  std::span<const std::uint8_t> keep(Bytes &&text) {
+    importText_ = std::move(text);
+    return importText_;
+  }
+
+  // True when the collector ran out of memory during the import (which
+  // then went on without it).
+  bool outOfMemory() const { return outOfMemory_; }
+
+  // ---- after the import ----
+  // The block the import returned: each record's place in it, found by one
+  // walk that decodes every record (a malformed block fails here).
+  void attach(ImportedBlock block);
+  ByteSpan block() const { return block_.bytes(); }
+  ImportedBlock releaseBlock() { return std::move(block_); }
+
+  std::size_t pieceCount() const { return pieces_.size(); }
+  std::size_t recordCount() const { return records_.size(); }
+  // Piece `i` as the report shows it; the stored values (which decode the
+  // records) only `withValues`.
+  RuleReport piece(std::size_t i, bool withValues) const;
+  RecordReport record(std::size_t index) const;  // index into the records, in block order
+  // What a selector line says of record `number`.
+  std::pair<std::string, bool> kindAndFormatting(std::size_t number) const;
+  // Selector `index` (of selectors_) as the report names it, without its
+  // record: name, place, and as written where the code page lacks some of it.
+  SelectorReport selectorAt(std::uint32_t index) const;
+  // The selector that made record `number`: the first that names it.
+  std::optional<std::uint32_t> makerOf(std::size_t number) const {
+    if (number == 0 || number > makers_.size() || makers_[number - 1] == 0) return std::nullopt;
+    return makers_[number - 1] - 1;
+  }
+  // The line, column and property of declaration `src`.
+  void place(const FieldSource &src, std::size_t &line, std::size_t &column, std::string &property) const;
+  std::size_t recordsWithFormatting() const;
 
  private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint8_t kNotRefused = 0, kDuplicate = 1, kUnusable = 2;
+
+  // A piece of the sheet.  Its selectors, the selectors it added and its
+  // declarations run from its own first to the next piece's: pieces are
+  // told in order and each one's come before the next starts.
+  struct Piece {
+    PieceKind kind : 8 = PieceKind::Rule;
+    bool emptyBody : 1 = false;
+    bool toTheEnd : 1 = false;  // an at-rule block read that the text ended
+    std::uint32_t begin = 0, end = 0;  // in the text: its line, column and last line
+    TextRef text;
+    std::uint32_t bodyBegin = 0, bodyEnd = 0;  // a style rule's body in the text
+    std::uint32_t selectors = 0;  // the first in selectors_
+    std::uint32_t ids = 0;        // the first in selectorIds_
+    std::uint32_t decls = 0;      // the first in decls_
+  };
+  Span selectorsOf(std::size_t i) const {
+    return span(i, &Piece::selectors, selectors_.size());
+  }
+  Span idsOf(std::size_t i) const { return span(i, &Piece::ids, selectorIds_.size()); }
+  Span declsOf(std::size_t i) const { return span(i, &Piece::decls, decls_.size()); }
+  Span span(std::size_t i, std::uint32_t Piece::*first, std::size_t listSize) const {
+    const std::uint32_t from = pieces_[i].*first;
+    const std::size_t to = i + 1 < pieces_.size() ? pieces_[i + 1].*first : listSize;
+    return {from, narrow(to - from)};
+  }
+  // A selector as the parse named it, and its piece of the prelude.
+  struct Selector {
+    TextRef name;
+    std::uint32_t begin = 0, end = 0;
+  };
+  // What the parse said of a declaration but rarely says.
   struct Resolution {
     PropertyId id;
     std::string from, to;
@@ -356,63 +546,131 @@ class Collector final : public ImportDiagnostics {
     std::uint32_t entry;
     std::string text;
   };
-  struct DeclState {
-    bool unknown = false;
+  struct Extra {
     bool empty = false;     // no value
     bool custom = false;    // a custom property
     bool deferred = false;  // resolved record by record
     std::vector<std::pair<PropertyId, std::string>> refused;
     std::vector<std::string> parts;
     std::vector<ValueChange> changes;
-    std::vector<std::uint32_t> longhands;
     std::vector<Resolution> resolutions;
     std::vector<Failure> unresolved;
     std::vector<Substituted> variables;
   };
+  struct Decl {
+    std::uint32_t begin = 0, end = 0;  // the declaration's bytes in the text
+    // Its longhands' numbers: `first` and on when `contiguous` (as the
+    // import numbers them), else list `first` of scattered_.
+    std::uint32_t first = 0;
+    std::uint32_t property = 0;  // into propertyNames_
+    std::uint16_t count = 0;
+    bool contiguous : 1 = true;
+    bool bytesRemoved : 1 = false;
+    bool unknown : 1 = false;
+    bool extra : 1 = false;      // in extras_
+    bool readApart : 1 = false;  // the value the parse kept differs from the written one: in reads_
+  };
   struct Longhand {
-    std::size_t rule = 0, declaration = 0;
+    std::uint32_t decl = 0;
     PropertyId id = 0;
   };
+  // A field note as read back from noteBytes_.
   struct Note {
     RecordField where;
-    std::string label;
+    ValueChange change = ValueChange::None;
     std::vector<std::uint32_t> longhands;
-    ValueChange change;
   };
-  struct Over {
-    std::uint32_t longhand;
-    std::string label;
-    std::vector<std::uint32_t> by;
-  };
-  struct Record {
+  struct RecordData {
     std::uint32_t selector = 0;
-    std::size_t number = 0;
+    std::uint32_t number = 0;
+    std::uint32_t first = 0;  // in noteBytes_
+    std::uint32_t shape = 0;  // in shapes_, or kOwnShape: in noteBytes_ at `first`
+    std::uint32_t notes = 0;  // how many
+  };
+  static constexpr std::uint32_t kOwnShape = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kMostShapes = 1 << 16;
+  // The record being assembled.
+  struct Assembly {
+    struct Note {
+      RecordField where;
+      std::vector<std::uint32_t> longhands;
+      ValueChange change;
+    };
+    struct Over {
+      std::uint32_t longhand;
+      std::string label;
+      std::vector<std::uint32_t> by;
+    };
+    std::uint32_t selector = 0;
+    std::uint32_t number = 0;
     std::map<PropertyId, std::uint32_t> winners;
     std::vector<Note> notes;
     std::vector<Over> writtenOver;
   };
-  struct Outcome {
-    enum Kind { Stored, Overridden, WrittenOver, Unmapped } kind = Unmapped;
-    std::uint32_t by = 0;  // Overridden: the longhand that won
-    std::string detail;
-    std::vector<std::size_t> notes;  // Stored: the record's notes that name it
-  };
 
+  // What the import tells is taken in only while memory lasts: a failure
+  // must not become the import's own (it would fail the conversion).
+  template <class F>
+  void safely(F &&take) {
+    if (outOfMemory_) return;
+    try {
+      take();
+    } catch (const std::bad_alloc &) {
+      outOfMemory_ = true;
+    } catch (const std::length_error &) {
+      outOfMemory_ = true;
+    }
+  }
+  void endRecord();
+
+  template <class T>
+  static T &at(List<T> &list, std::uint32_t index, T empty) {
+    if (list.size() <= index) list.resize(std::size_t{index} + 1, empty);
+    return list[index];
+  }
+  void addPiece(Piece piece) {
+    piece.selectors = narrow(selectors_.size());
+    piece.ids = narrow(selectorIds_.size());
+    piece.decls = narrow(decls_.size());
+    pieces_.push_back(piece);
+  }
   // The declaration the events are about: the one just cut, or while a
   // record is merged, the deferred one being resolved for it.
-  DeclState &current() {
-    return resolving_ ? states_[resolving_->rule][resolving_->declaration] : states_.back().back();
+  std::uint32_t currentDecl() const { return resolving_ ? *resolving_ : narrow(decls_.size() - 1); }
+  Extra &extra() {
+    const std::uint32_t decl = currentDecl();
+    decls_[decl].extra = true;
+    return extras_[decl];
+  }
+  std::uint32_t propertyNumber(const std::string &name) {
+    auto [at, added] = propertyNumbers_.emplace(name, narrow(propertyNames_.size()));
+    if (added) propertyNames_.push_back(name);
+    return at->second;
+  }
+  // The value of a declaration as written: after its colon, its ends
+  // trimmed and each blank a space.
+  std::string writtenValue(const Decl &decl) const {
+    std::string_view written = text_.substr(decl.begin, decl.end - decl.begin);
+    const std::size_t colon = written.find(':');
+    written = colon == std::string_view::npos ? std::string_view() : written.substr(colon + 1);
+    return ansiToUtf8(asWritten(written));
+  }
+  // The piece whose declarations hold declaration `decl`.
+  std::uint32_t pieceOf(std::uint32_t decl) const {
+    auto at = std::partition_point(pieces_.begin(), pieces_.end(),
+                                   [&](const Piece &p) { return p.decls <= decl; });
+    return narrow(static_cast<std::size_t>(at - pieces_.begin()) - 1);
   }
   // Whether text [begin, end) holds a character the code page lacks.
   bool holdsReplaced(std::size_t begin, std::size_t end) const {
-    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::size_t, char32_t>(begin, 0));
+    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::uint32_t, char32_t>(begin, 0));
     return at != replaced_.end() && at->first < end;
   }
   // Text [begin, end) as the sheet writes it, in UTF-8: the characters the
   // code page lacks (added to `lacked`) in place of its default character.
   std::string writtenText(std::size_t begin, std::size_t end, std::vector<std::string> &lacked) const {
     std::string out;
-    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::size_t, char32_t>(begin, 0));
+    auto at = std::lower_bound(replaced_.begin(), replaced_.end(), std::pair<std::uint32_t, char32_t>(begin, 0));
     for (std::size_t i = begin; i < end && i < text_.size();) {
       if (at != replaced_.end() && at->first == i) {
         const std::string character = utf8Of(at->second);
@@ -422,23 +680,26 @@ class Collector final : public ImportDiagnostics {
         ++at;
         continue;
       }
-      out += ansiToUtf8(std::string_view(text_).substr(i, 1));
+      out += ansiToUtf8(text_.substr(i, 1));
       ++i;
     }
     return out;
   }
-  void markCollapses();
   std::pair<std::size_t, std::size_t> lineColumn(std::size_t offset) const {
     auto at = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     const std::size_t line = static_cast<std::size_t>(at - lineStarts_.begin());
     return {line, offset - lineStarts_[line - 1] + 1};
   }
-  void place(RuleReport &piece, std::size_t begin, std::size_t end) const {
-    auto [line, column] = lineColumn(begin);
-    piece.line = line;
-    piece.column = column;
-    piece.endLine = lineColumn(end > begin ? end - 1 : begin).first;
+  void place(Piece &piece, std::size_t begin, std::size_t end) const {
+    piece.begin = narrow(begin);
+    piece.end = narrow(end > begin ? end - 1 : begin);
   }
+  const std::string &propertyOf(const Decl &d) const { return propertyNames_[d.property]; }
+  std::size_t lineOf(const Decl &d) const { return lineColumn(d.begin).first; }
+  std::uint32_t longhandOf(const Decl &d, std::uint32_t i) const {
+    return d.contiguous ? d.first + i : scattered_[d.first][i];
+  }
+
   // What became of a declaration's longhands in the records of its rule.
   struct Fates {
     bool anyStored = false;
@@ -446,46 +707,197 @@ class Collector final : public ImportDiagnostics {
     std::optional<Outcome> firstOther;
     std::optional<Outcome> firstOverride;
   };
-
-  void resolve(DeclarationReport &d, const DeclState &state, const std::vector<std::size_t> &records,
-               const std::string &ruleNoRecord);
-  Fates gatherFates(DeclarationReport &d, const DeclState &state, const std::vector<std::size_t> &records);
-  void addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t record, const Outcome &outcome);
-  void markStored(DeclarationReport &d, const DeclState &state, const Fates &fates, const RefusalWords &words) const;
+  DeclarationReport declaration(std::size_t index, const std::vector<std::size_t> &records,
+                                const std::string &ruleNoRecord, bool withValues) const;
+  void resolve(DeclarationReport &d, std::size_t index, const std::vector<std::size_t> &records,
+               const std::string &ruleNoRecord, bool withValues) const;
+  Fates gatherFates(DeclarationReport &d, const Decl &decl, const std::vector<std::size_t> &records,
+                    bool withValues) const;
+  void addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t record, const Outcome &outcome,
+                 bool withValues) const;
+  void markStored(DeclarationReport &d, const Decl &decl, const Fates &fates,
+                  const RefusalWords &words) const;
   void explainNotStored(DeclarationReport &d, const Fates &fates) const;
-  std::vector<RecordReport> buildRecords(const DecodedBlock &decoded);
-  void explainResolution(DeclarationReport &d, const DeclState &state) const;
-  std::string unresolvedText(const DeclarationReport &d, const DeclState &state) const;
-  std::vector<std::size_t> placeSelectors(std::size_t ruleIndex);
-  std::string fieldValue(const DecodedRecord &record, const Note &note) const;
+  void explainResolution(DeclarationReport &d, const Extra &extra) const;
+  std::string unresolvedText(const DeclarationReport &d, const Extra &extra) const;
+  std::vector<std::size_t> placeSelectors(std::size_t i, RuleReport &rule) const;
+  // The record selector `k` of piece `i` gives, 0 for none.
+  std::uint32_t recordOf(const Piece &piece, std::uint32_t k) const;
+  std::string fieldValue(const DecodedRecord &record, const RecordField &where) const;
+  DecodedRecord decoded(std::size_t number) const;
+  // The values dump shows for the notes of record `number`; the last
+  // record asked for is kept, as the declarations of a rule ask for theirs.
+  const std::vector<std::string> &noteValues(std::size_t number) const;
+  // The notes of record `number` (from 1, in the order of records_); the
+  // last record read is kept.
+  const std::vector<Note> &notesOf(std::size_t number) const;
 
-  std::string text_;
-  std::vector<std::pair<std::size_t, char32_t>> replaced_;  // offset, character; in text order
-  std::vector<std::size_t> lineStarts_{0};
+  bool outOfMemory_ = false;
+  Bytes importText_;      // the text handed to the import
+  std::string textCopy_;  // the text the import parsed, when not that one
+  std::string_view text_;
+  List<std::uint32_t> lineStarts_{0};
   const cssfilter::TokenSourceMap *map_ = nullptr;
   std::size_t bodySize_ = 0;
-  std::vector<RuleReport> rules_;
-  std::vector<std::vector<DeclState>> states_;
-  std::vector<Longhand> longhands_;
-  std::map<std::size_t, std::vector<std::uint32_t>> ruleSelectorIds_;
-  std::map<std::uint32_t, std::size_t> firstRule_;
-  std::map<std::uint32_t, std::size_t> selectorRecord_;
-  std::map<std::uint32_t, std::string> selectorRefused_;
-  Record current_;
-  std::vector<Record> records_;
-  std::map<std::pair<std::uint32_t, std::size_t>, Outcome> outcomes_;
-  std::vector<std::vector<std::string>> noteValues_;  // by record, by note
+  Arena arena_;
+  List<Piece> pieces_;
+  List<Selector> selectors_;
+  std::vector<std::pair<std::uint32_t, char32_t>> replaced_;  // offset, character; in text order
+  List<std::uint32_t> makers_;  // by record number - 1: the selector that made it (its number + 1), 0 for none
+  List<std::uint32_t> selectorIds_;
+  List<Decl> decls_;
+  // The longhands of declarations whose numbers are not in a row (a
+  // declaration resolved record by record gets some for each record).
+  List<std::vector<std::uint32_t>> scattered_;
+  std::map<std::uint32_t, TextRef> reads_;  // by declaration, when readApart
+  std::map<std::uint32_t, Extra> extras_;  // by declaration
+  // Custom and deferred entries: the declarations that made them.
+  struct Owner {
+    std::uint32_t decl = 0;
+    PropertyId id = 0;
+  };
+  std::map<std::uint32_t, Owner> owners_;
+  std::optional<std::uint32_t> resolving_;  // the deferred declaration being resolved
+  std::vector<std::uint32_t> openBlocks_;   // at-rule blocks being read, by piece
+  std::map<std::string, std::uint32_t> propertyNumbers_;
+  List<std::string> propertyNames_;
+  List<Longhand> longhands_;
+  List<std::uint32_t> firstRule_;       // by selector id: the piece that added it first
+  List<std::uint32_t> selectorRecord_;  // by selector id: its record number, 0 for none
+  List<std::uint8_t> selectorRefused_;  // by selector id
+  Assembly current_;
+  List<RecordData> records_;
+  // The notes of each record: their shape, each note as its kind and change
+  // in one byte, its field, then as numbers of seven bits a byte its flag
+  // bits or type, its sub-record and the count of its longhands; then each
+  // longhand's distance from the one before (in the record).  A record has
+  // about ten notes, a sheet of 160,000 rules a million and a half; records
+  // of like rules share a shape.
+  List<std::uint8_t> noteBytes_;
+  std::vector<std::string> shapes_;
+  std::unordered_map<std::string, std::uint32_t> shapeNumbers_;
+  mutable std::size_t notesRecord_ = 0;  // the record whose notes notesOf read last
+  mutable std::vector<Note> notesRead_;
+  Outcomes outcomes_;
+  List<std::uint32_t> outcomeNotes_;
+  List<std::string> details_;
   std::map<std::pair<std::uint32_t, std::size_t>, std::string> partlyWrittenOver_;
-  std::map<std::uint32_t, Longhand> owners_;  // custom and deferred entries: their declarations
-  std::optional<Longhand> resolving_;
-  std::vector<std::size_t> openBlocks_;  // at-rule blocks being read, by piece
+
+  ImportedBlock block_;
+  List<std::pair<std::uint32_t, std::uint32_t>> recordPlaces_;  // offset and length, by number - 1
+  mutable std::size_t cachedRecord_ = 0;  // 0: none
+  mutable std::vector<std::string> cachedValues_;
 };
+
+void ReportCollector::endRecord() {
+  const std::uint32_t r = current_.number;
+  // The notes that name each longhand, in note order.
+  std::map<std::uint32_t, std::vector<std::uint32_t>> namedBy;
+  for (std::size_t k = 0; k < current_.notes.size(); ++k)
+    for (std::uint32_t l : current_.notes[k].longhands) namedBy[l].push_back(narrow(k));
+  std::set<std::uint32_t> stored;
+  for (const auto &[l, ks] : namedBy) {
+    Outcome o{Outcome::Stored, narrowTo<std::uint16_t>(ks.size()), ks.front()};
+    if (ks.size() > 1) {
+      o.value = narrow(outcomeNotes_.size());
+      outcomeNotes_.insert(outcomeNotes_.end(), ks.begin(), ks.end());
+    }
+    outcomes_.set(l, r, o);
+    stored.insert(l);
+  }
+  for (const Assembly::Over &w : current_.writtenOver) {
+    std::string by;
+    for (std::uint32_t l : w.by) appendJoined(by, ", ", propertyName(longhands_[l].id));
+    const std::string detail = w.label + (by.empty() ? "" : " from " + by);
+    if (stored.count(w.longhand)) {
+      // Another of its fields holds it still.
+      if (outcomes_.get(w.longhand, r).kind == Outcome::Stored) partlyWrittenOver_[{w.longhand, r}] = detail;
+      continue;
+    }
+    Outcome o{Outcome::WrittenOver, 0, narrow(details_.size())};
+    details_.push_back(detail);
+    outcomes_.set(w.longhand, r, o);
+    stored.insert(w.longhand);
+  }
+  for (auto [id, l] : current_.winners)
+    if (!stored.count(l)) outcomes_.set(l, r, {Outcome::Unmapped, 0, 0});
+  auto put = [](std::string &to, std::uint64_t n) {
+    do {
+      to += static_cast<char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+      n >>= 7;
+    } while (n != 0);
+  };
+  // The shape of the notes (their fields, kinds, changes and longhand
+  // counts), which records of like rules share, and the longhands apart.
+  std::string shape, longhands;
+  std::int64_t previous = 0;
+  for (const Assembly::Note &n : current_.notes) {
+    shape += static_cast<char>(n.where.kind | (static_cast<unsigned>(n.change) << 2));
+    shape += static_cast<char>(n.where.field);
+    put(shape, n.where.bits);
+    put(shape, n.where.index);
+    put(shape, n.longhands.size());
+    for (std::uint32_t l : n.longhands) {
+      const std::int64_t step = static_cast<std::int64_t>(l) - previous;
+      put(longhands, step >= 0 ? static_cast<std::uint64_t>(step) << 1 : (static_cast<std::uint64_t>(-step) << 1) - 1);
+      previous = l;
+    }
+  }
+  RecordData rec{current_.selector, r, narrow(noteBytes_.size()), kOwnShape, narrow(current_.notes.size())};
+  auto known = shapeNumbers_.find(shape);
+  if (known != shapeNumbers_.end()) {
+    rec.shape = known->second;
+  } else if (shapes_.size() < kMostShapes) {
+    rec.shape = narrow(shapes_.size());
+    shapeNumbers_.emplace(shape, rec.shape);
+    shapes_.push_back(std::move(shape));
+  } else {
+    noteBytes_.insert(noteBytes_.end(), shape.begin(), shape.end());
+  }
+  noteBytes_.insert(noteBytes_.end(), longhands.begin(), longhands.end());
+  records_.push_back(rec);
+  current_ = Assembly{};
+}
+
+void ReportCollector::attach(ImportedBlock block) {
+  // Blocks left open run to the end of the text.
+  for (std::uint32_t piece : openBlocks_) pieces_[piece].toTheEnd = true;
+  openBlocks_.clear();
+  if (text_.data() != reinterpret_cast<const char *>(importText_.data())) Bytes().swap(importText_);
+  block_ = std::move(block);
+  recordPlaces_.clear();
+  const ByteSpan bytes = block_.bytes();
+  BlockWalk(bytes, BlockKind::Style).forEach([&](const DecodedRecord &r) {
+    const std::size_t offset = static_cast<std::size_t>(r.raw.data() - bytes.data());
+    recordPlaces_.emplace_back(narrow(offset), narrow(r.raw.size()));
+  });
+  cachedRecord_ = 0;
+  // The first selector that names each record made it.
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    const Piece &piece = pieces_[i];
+    if (piece.kind != PieceKind::Rule) continue;
+    for (std::uint32_t k = 0; k < selectorsOf(i).count && k < idsOf(i).count; ++k) {
+      const std::uint32_t record = recordOf(piece, k);
+      if (record == 0) continue;
+      std::uint32_t &maker = at(makers_, record - 1, std::uint32_t{0});
+      if (maker == 0) maker = piece.selectors + k + 1;
+    }
+  }
+}
+
+DecodedRecord ReportCollector::decoded(std::size_t number) const {
+  const auto [offset, length] = recordPlaces_[number - 1];
+  const ByteReader bytes(ByteSpan(block_.bytes().data() + offset, length), "record " + std::to_string(number));
+  DecodedRecord r = decodeRecord(bytes, NameConvention::Import);
+  r.number = number;
+  return r;
+}
 
 // The dump's text for the field a note names: the text of the decoded
 // field, or of each of its parts with its key (the flow flags), or else the
 // number it holds.
-std::string Collector::fieldValue(const DecodedRecord &record, const Note &note) const {
-  const host::FieldRow &row = host::fieldRow(note.where.field);
+std::string ReportCollector::fieldValue(const DecodedRecord &record, const RecordField &where) const {
+  const host::FieldRow &row = host::fieldRow(where.field);
   auto textOf = [&](const std::vector<Field> &fields) -> std::optional<std::string> {
     for (const Field &f : fields)
       if (f.id == row.id) return f.text;
@@ -508,8 +920,8 @@ std::string Collector::fieldValue(const DecodedRecord &record, const Note &note)
     }
     case host::FieldPlace::Cell:
     case host::FieldPlace::SubRecord: {
-      if (note.where.index >= record.subRecords.size()) return "";
-      const DecodedSubRecord &sub = record.subRecords[note.where.index];
+      if (where.index >= record.subRecords.size()) return "";
+      const DecodedSubRecord &sub = record.subRecords[where.index];
       if (row.place == host::FieldPlace::Cell) return textOf(sub.cell).value_or("");
       std::string text;
       for (const Field &f : sub.fields)
@@ -520,38 +932,117 @@ std::string Collector::fieldValue(const DecodedRecord &record, const Note &note)
   return "";
 }
 
-void Collector::resolve(DeclarationReport &d, const DeclState &state,
-                        const std::vector<std::size_t> &records, const std::string &ruleNoRecord) {
-  for (ValueChange c : state.changes) d.changes.push_back(changeKey(c));
-  if (state.unknown) {
+const std::vector<ReportCollector::Note> &ReportCollector::notesOf(std::size_t number) const {
+  if (notesRecord_ == number) return notesRead_;
+  notesRead_.clear();
+  notesRecord_ = number;
+  if (number == 0 || number > records_.size()) return notesRead_;
+  const RecordData &rec = records_[number - 1];
+  // The shape from shapes_, or in noteBytes_ before the longhands.
+  std::size_t at = rec.first;
+  std::size_t inShape = 0;
+  const std::string *shape = rec.shape == kOwnShape ? nullptr : &shapes_[rec.shape];
+  auto shapeByte = [&]() -> std::uint8_t { return shape ? static_cast<std::uint8_t>((*shape)[inShape++]) : noteBytes_[at++]; };
+  auto number7 = [](auto &&next) {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = next();
+      n |= std::uint64_t{b & 0x7Fu} << shift;
+      if (!(b & 0x80)) return n;
+    }
+  };
+  for (std::uint32_t k = 0; k < rec.notes; ++k) {
+    Note n;
+    const std::uint8_t head = shapeByte();
+    n.where.kind = static_cast<RecordField::Kind>(head & 3);
+    n.change = static_cast<ValueChange>(head >> 2);
+    n.where.field = static_cast<host::RecordFieldId>(shapeByte());
+    n.where.bits = static_cast<std::uint32_t>(number7(shapeByte));
+    n.where.index = static_cast<std::uint32_t>(number7(shapeByte));
+    n.longhands.resize(number7(shapeByte));
+    notesRead_.push_back(std::move(n));
+  }
+  std::int64_t previous = 0;
+  for (Note &n : notesRead_)
+    for (std::uint32_t &l : n.longhands) {
+      const std::uint64_t step = number7([&] { return noteBytes_[at++]; });
+      previous += (step & 1) ? -static_cast<std::int64_t>((step + 1) >> 1) : static_cast<std::int64_t>(step >> 1);
+      l = static_cast<std::uint32_t>(previous);
+    }
+  return notesRead_;
+}
+
+const std::vector<std::string> &ReportCollector::noteValues(std::size_t number) const {
+  if (cachedRecord_ != number) {
+    cachedValues_.clear();
+    if (number <= recordPlaces_.size()) {
+      const DecodedRecord r = decoded(number);
+      for (const Note &n : notesOf(number)) cachedValues_.push_back(fieldValue(r, n.where));
+    }
+    cachedRecord_ = number;
+  }
+  return cachedValues_;
+}
+
+DeclarationReport ReportCollector::declaration(std::size_t index, const std::vector<std::size_t> &records,
+                                         const std::string &ruleNoRecord, bool withValues) const {
+  const Decl &decl = decls_[index];
+  DeclarationReport d;
+  auto [line, column] = lineColumn(decl.begin);
+  d.line = line;
+  d.column = column;
+  d.property = propertyOf(decl);
+  d.value = writtenValue(decl);
+  d.read = decl.readApart ? arena_.get(reads_.at(narrow(index))) : d.value;
+  d.bytesRemoved = decl.bytesRemoved;
+  if (holdsReplaced(decl.begin, decl.end)) {
+    // As written, with the characters the code page lacks.
+    writtenText(decl.begin, decl.end, d.replaced);
+    const std::size_t colon = text_.substr(decl.begin, decl.end - decl.begin).find(':');
+    std::vector<std::string> same;
+    if (colon != std::string_view::npos) d.value = shrunk(writtenText(decl.begin + colon + 1, decl.end, same));
+  }
+  resolve(d, index, records, ruleNoRecord, withValues);
+  markReplaced(d);
+  return d;
+}
+
+void ReportCollector::resolve(DeclarationReport &d, std::size_t index,
+                              const std::vector<std::size_t> &records, const std::string &ruleNoRecord,
+                              bool withValues) const {
+  const Decl &decl = decls_[index];
+  static const Extra none;
+  const Extra &extra = decl.extra ? extras_.at(narrow(index)) : none;
+  for (ValueChange c : extra.changes) d.changes.push_back(changeKey(c));
+  if (decl.unknown) {
     d.reason = DropReason::UnknownProperty;
     return;
   }
-  if (state.custom) {
+  if (extra.custom) {
     d.reason = DropReason::CustomProperty;
     return;
   }
-  if (state.empty) {
+  if (extra.empty) {
     d.reason = DropReason::EmptyValue;
     return;
   }
-  explainResolution(d, state);
+  explainResolution(d, extra);
   RefusalWords words;
-  for (const auto &[id, value] : state.refused)
+  for (const auto &[id, value] : extra.refused)
     appendJoined(words.refused, "; ", propertyName(id) + " \"" + value + "\" (wanted " +
                                           cssfilter::valueSyntax(id).words + ")");
-  for (const std::string &p : state.parts) appendJoined(words.parts, ", ", "\"" + p + "\"");
+  for (const std::string &p : extra.parts) appendJoined(words.parts, ", ", "\"" + p + "\"");
 
-  const std::string unresolved = unresolvedText(d, state);
-  if (state.longhands.empty()) {
-    if (state.deferred && records.empty()) {
+  const std::string unresolved = unresolvedText(d, extra);
+  if (decl.count == 0) {
+    if (extra.deferred && records.empty()) {
       d.reason = DropReason::NoRecord;
       d.detail = ruleNoRecord;
-    } else if (!unresolved.empty() && state.refused.empty()) {
+    } else if (!unresolved.empty() && extra.refused.empty()) {
       d.reason = DropReason::Unresolved;
       d.detail = unresolved;
     } else {
-      explainNothingKept(d, !state.refused.empty(), words);
+      explainNothingKept(d, !extra.refused.empty(), words);
       if (!unresolved.empty()) d.detail += "; not resolved: " + unresolved;
     }
     return;
@@ -562,7 +1053,7 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
     d.detail = ruleNoRecord;
     return;
   }
-  const Fates fates = gatherFates(d, state, records);
+  const Fates fates = gatherFates(d, decl, records, withValues);
   // A declaration whose only field is the display sub-record it is not the
   // display of: its value made the record a table cell and went nowhere.
   const bool onlyClassified =
@@ -575,75 +1066,39 @@ void Collector::resolve(DeclarationReport &d, const DeclState &state,
     d.changes.clear();
     return;
   }
-  if (fates.anyStored) return markStored(d, state, fates, words);
+  if (fates.anyStored) return markStored(d, decl, fates, words);
   explainNotStored(d, fates);
 }
 
-// How the resolving step came to the declaration's values: each var() with
-// what replaced it and where from, each longhand value it rewrote.
-void Collector::explainResolution(DeclarationReport &d, const DeclState &state) const {
-  auto add = [&](std::string text) {
-    if (std::find(d.resolved.begin(), d.resolved.end(), text) == d.resolved.end())
-      d.resolved.push_back(std::move(text));
-  };
-  for (const Substituted &v : state.variables) {
-    std::string text = "var(" + v.name + ") -> " + (v.text.empty() ? "(nothing)" : v.text);
-    const auto owner = owners_.find(v.entry);
-    if (owner == owners_.end()) {
-      text += ", its fallback";
-    } else {
-      const RuleReport &rule = rules_[owner->second.rule];
-      text += ", from " + rule.text + " at line " +
-              std::to_string(rule.declarations[owner->second.declaration].line);
-    }
-    add(std::move(text));
-  }
-  for (const Resolution &r : state.resolutions) {
-    // The declaration's own value once var() is replaced (which the var()
-    // notes tell), or a longhand's.
-    const std::string name = propertyName(r.id);
-    if (lowered(r.from).find("var(") != std::string::npos) continue;
-    add((name == lowered(d.property) ? "" : name + ": ") + r.from + " -> " + r.to);
-  }
-}
-
-std::string Collector::unresolvedText(const DeclarationReport &d, const DeclState &state) const {
-  std::string text;
-  for (const Failure &f : state.unresolved) {
-    const std::string name = propertyName(f.id);
-    std::string piece = (name == lowered(d.property) ? "" : name + " ") + "\"" + f.value + "\": " +
-                        unresolvedWords(f.why, f.variable);
-    if (text.find(piece) == std::string::npos) appendJoined(text, "; ", piece);
-  }
-  return text;
-}
-
-Collector::Fates Collector::gatherFates(DeclarationReport &d, const DeclState &state,
-                                        const std::vector<std::size_t> &records) {
+ReportCollector::Fates ReportCollector::gatherFates(DeclarationReport &d, const Decl &decl,
+                                        const std::vector<std::size_t> &records, bool withValues) const {
   Fates fates;
-  for (std::uint32_t l : state.longhands)
+  for (std::uint32_t i = 0; i < decl.count; ++i) {
+    const std::uint32_t l = longhandOf(decl, i);
     for (std::size_t r : records) {
-      auto at = outcomes_.find({l, r});
-      if (at == outcomes_.end()) continue;
-      const Outcome &o = at->second;
-      if (o.kind == Outcome::Stored) {
+      const Outcome *o = outcomes_.find(l, r);
+      if (!o) continue;
+      if (o->kind == Outcome::Stored) {
         fates.anyStored = true;
-        addStored(d, l, r, o);
+        addStored(d, l, r, *o, withValues);
         fates.stored.insert(l);
-      } else if (o.kind == Outcome::Overridden) {
-        if (!fates.firstOverride) fates.firstOverride = o;
+      } else if (o->kind == Outcome::Overridden) {
+        if (!fates.firstOverride) fates.firstOverride = *o;
       } else if (!fates.firstOther) {
-        fates.firstOther = o;
+        fates.firstOther = *o;
       }
     }
+  }
   return fates;
 }
 
 // The stored entries of longhand `longhand` in record `record` (one per
 // field; a field that several longhands of the declaration wrote names them
 // all), and a note when one of its fields was written again.
-void Collector::addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t r, const Outcome &o) {
-  for (std::size_t k : o.notes) {
+void ReportCollector::addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t r, const Outcome &o,
+                                bool withValues) const {
+  for (std::uint32_t i = 0; i < o.notes; ++i) {
+    const std::size_t k = o.notes == 1 ? o.value : outcomeNotes_[o.value + i];
     const std::string name = propertyName(longhands_[longhand].id);
     auto same = std::find_if(d.stored.begin(), d.stored.end(),
                              [&](const StoredEntry &e) { return e.record == r && e.note == k; });
@@ -651,11 +1106,11 @@ void Collector::addStored(DeclarationReport &d, std::uint32_t longhand, std::siz
       appendJoined(same->longhand, ", ", name);
       continue;
     }
-    const Note &n = records_[r - 1].notes[k];
+    const Note &n = notesOf(r)[k];
     StoredEntry e;
     e.record = r;
-    e.field = n.label;
-    e.value = noteValues_[r - 1][k];
+    e.field = fieldLabel(n.where.field);
+    if (withValues) e.value = noteValues(r)[k];
     e.longhand = name;
     e.change = changeKey(n.change);
     e.note = k;
@@ -669,7 +1124,7 @@ void Collector::addStored(DeclarationReport &d, std::uint32_t longhand, std::siz
 
 // A declaration that stored something: stored or changed, and notes for
 // what of it was refused or set nothing.
-void Collector::markStored(DeclarationReport &d, const DeclState &state, const Fates &fates,
+void ReportCollector::markStored(DeclarationReport &d, const Decl &decl, const Fates &fates,
                            const RefusalWords &words) const {
   for (const StoredEntry &e : d.stored)
     if (!e.change.empty() && std::find(d.changes.begin(), d.changes.end(), e.change) == d.changes.end())
@@ -679,109 +1134,226 @@ void Collector::markStored(DeclarationReport &d, const DeclState &state, const F
   if (!words.refused.empty()) d.notes.push_back("refused: " + words.refused);
   if (!words.parts.empty()) d.notes.push_back("no part took " + words.parts);
   std::string idle;
-  for (std::uint32_t l : state.longhands)
+  for (std::uint32_t i = 0; i < decl.count; ++i) {
+    const std::uint32_t l = longhandOf(decl, i);
     if (!fates.stored.count(l)) appendJoined(idle, ", ", propertyName(longhands_[l].id));
+  }
   if (!idle.empty()) d.notes.push_back("set nothing: " + idle);
+}
+
+// How the resolving step came to the declaration's values: each var() with
+// what replaced it and where from, each longhand value it rewrote.
+void ReportCollector::explainResolution(DeclarationReport &d, const Extra &extra) const {
+  auto add = [&](std::string text) {
+    if (std::find(d.resolved.begin(), d.resolved.end(), text) == d.resolved.end())
+      d.resolved.push_back(std::move(text));
+  };
+  for (const Substituted &v : extra.variables) {
+    std::string text = "var(" + v.name + ") -> " + (v.text.empty() ? "(nothing)" : v.text);
+    const auto owner = owners_.find(v.entry);
+    if (owner == owners_.end()) {
+      text += ", its fallback";
+    } else {
+      const std::uint32_t decl = owner->second.decl;
+      text += ", from " + arena_.get(pieces_[pieceOf(decl)].text) + " at line " + std::to_string(lineOf(decls_[decl]));
+    }
+    add(std::move(text));
+  }
+  for (const Resolution &r : extra.resolutions) {
+    // The declaration's own value once var() is replaced (which the var()
+    // notes tell), or a longhand's.
+    const std::string name = propertyName(r.id);
+    if (lowered(r.from).find("var(") != std::string::npos) continue;
+    add((name == lowered(d.property) ? "" : name + ": ") + r.from + " -> " + r.to);
+  }
+}
+
+std::string ReportCollector::unresolvedText(const DeclarationReport &d, const Extra &extra) const {
+  std::string text;
+  for (const Failure &f : extra.unresolved) {
+    const std::string name = propertyName(f.id);
+    std::string piece = (name == lowered(d.property) ? "" : name + " ") + "\"" + f.value + "\": " +
+                        unresolvedWords(f.why, f.variable);
+    if (text.find(piece) == std::string::npos) appendJoined(text, "; ", piece);
+  }
+  return text;
 }
 
 // A declaration whose longhands some record kept but no field holds: the
 // reason of the first that was not overridden, else of the first override.
-void Collector::explainNotStored(DeclarationReport &d, const Fates &fates) const {
+void ReportCollector::explainNotStored(DeclarationReport &d, const Fates &fates) const {
   if (fates.firstOther) {
     if (fates.firstOther->kind == Outcome::WrittenOver) {
       d.reason = DropReason::WrittenOver;
-      d.detail = fates.firstOther->detail;
+      d.detail = details_[fates.firstOther->value];
     } else {
       d.reason = DropReason::NotMapped;
     }
   } else if (fates.firstOverride) {
     d.reason = DropReason::Overridden;
-    const Longhand &by = longhands_[fates.firstOverride->by];
-    const DeclarationReport &winner = rules_[by.rule].declarations[by.declaration];
-    d.detail = "by line " + std::to_string(winner.line) + " (" + winner.property + ")";
+    const Decl &winner = decls_[longhands_[fates.firstOverride->value].decl];
+    d.detail = "by line " + std::to_string(lineOf(winner)) + " (" + propertyOf(winner) + ")";
   } else {
     d.reason = DropReason::NotMapped;
   }
   d.changes.clear();
 }
 
-// The records, with the values dump shows.
-std::vector<RecordReport> Collector::buildRecords(const DecodedBlock &decoded) {
-  std::vector<RecordReport> records;
-  for (const Record &rec : records_) {
-    RecordReport out;
-    out.number = rec.number;
-    out.selector = rec.selector;
-    const DecodedRecord *decodedRecord =
-        rec.number <= decoded.records.size() ? &decoded.records[rec.number - 1] : nullptr;
-    if (decodedRecord) {
-      out.name = decodedRecord->name;
-      const char *kind = kindWord(decodedRecord->kind);
-      out.kind = kind ? kind : "kind " + std::to_string(decodedRecord->kind);
-    }
-    noteValues_.resize(rec.number);
-    for (const Note &n : rec.notes) {
-      ReportField f;
-      f.where = n.where;
-      f.label = n.label;
-      f.change = changeKey(n.change);
-      if (decodedRecord) f.value = fieldValue(*decodedRecord, n);
-      noteValues_[rec.number - 1].push_back(f.value);
-      for (std::uint32_t l : n.longhands)
-        f.from.push_back({longhands_[l].rule, longhands_[l].declaration, propertyName(longhands_[l].id)});
-      out.formatting = out.formatting || !f.from.empty();
-      out.fields.push_back(std::move(f));
-    }
-    records.push_back(std::move(out));
-  }
-  return records;
-}
-
-// The record and status of each selector of rule `i`; the records the
+// The record and status of each selector of piece `i`; the records the
 // rule's declarations go into, each once, in the order of its selectors.
-std::vector<std::size_t> Collector::placeSelectors(std::size_t i) {
-  RuleReport &rule = rules_[i];
+std::vector<std::size_t> ReportCollector::placeSelectors(std::size_t i, RuleReport &rule) const {
+  const Piece &piece = pieces_[i];
   std::vector<std::size_t> records;
-  auto ids = ruleSelectorIds_.find(i);
+  const Span ids = idsOf(i);
   if (rule.kind != PieceKind::Rule) return records;
-  if (ids == ruleSelectorIds_.end()) {
+  if (ids.count == 0) {
     for (SelectorReport &s : rule.selectors) s.status = "no-record";
     return records;
   }
   std::set<std::uint32_t> named;
-  for (std::size_t k = 0; k < rule.selectors.size() && k < ids->second.size(); ++k) {
+  for (std::size_t k = 0; k < rule.selectors.size() && k < ids.count; ++k) {
     SelectorReport &s = rule.selectors[k];
-    const std::uint32_t id = ids->second[k];
-    auto refused = selectorRefused_.find(id);
-    auto record = selectorRecord_.find(id);
-    const bool repeated = !named.insert(id).second;
-    if (repeated) {
+    const std::uint32_t id = selectorIds_[ids.first + k];
+    const std::uint8_t refused = id < selectorRefused_.size() ? selectorRefused_[id] : kNotRefused;
+    const std::uint32_t record = recordOf(piece, narrow(k));
+    if (!named.insert(id).second) {
       // The group named the text before: the same record, merged once.
       s.status = "repeated";
-      if (record != selectorRecord_.end()) s.record = record->second;
-    } else if (refused != selectorRefused_.end()) {
-      s.status = refused->second;
-    } else if (record != selectorRecord_.end()) {
-      s.record = record->second;
-      if (std::find(records.begin(), records.end(), record->second) == records.end())
-        records.push_back(record->second);
-      const std::size_t first = firstRule_[id];
+      if (id < selectorRecord_.size() && selectorRecord_[id] != 0) s.record = selectorRecord_[id];
+    } else if (refused != kNotRefused) {
+      s.status = refused == kDuplicate ? "duplicate" : "unusable-name";
+    } else if (record != 0) {
+      s.record = record;
+      if (std::find(records.begin(), records.end(), record) == records.end()) records.push_back(record);
+      const std::uint32_t first = firstRule_[id];
       if (first == i) {
         s.status = "new";
       } else {
         s.status = "earlier";
-        s.earlierLine = rules_[first].line;
+        s.earlierLine = lineColumn(pieces_[first].begin).first;
       }
     }
   }
   return records;
 }
 
-// The counts of the closing summary.
-ReportSummary summarize(const ImportReport &report) {
+SelectorReport ReportCollector::selectorAt(std::uint32_t index) const {
+  const Selector &sel = selectors_[index];
+  SelectorReport s;
+  s.name = arena_.get(sel.name);
+  std::tie(s.line, s.column) = lineColumn(sel.begin);
+  if (holdsReplaced(sel.begin, sel.end)) s.written = shrunk(writtenText(sel.begin, sel.end, s.replaced));
+  return s;
+}
+
+std::uint32_t ReportCollector::recordOf(const Piece &piece, std::uint32_t k) const {
+  const std::uint32_t id = selectorIds_[piece.ids + k];
+  const std::uint8_t refused = id < selectorRefused_.size() ? selectorRefused_[id] : kNotRefused;
+  if (refused != kNotRefused) return 0;
+  return id < selectorRecord_.size() ? selectorRecord_[id] : 0;
+}
+
+RuleReport ReportCollector::piece(std::size_t i, bool withValues) const {
+  const Piece &piece = pieces_[i];
+  RuleReport rule;
+  rule.kind = piece.kind;
+  std::tie(rule.line, rule.column) = lineColumn(piece.begin);
+  rule.endLine = piece.toTheEnd ? lineStarts_.size() : lineColumn(piece.end).first;
+  rule.text = arena_.get(piece.text);
+  if (piece.bodyEnd > piece.bodyBegin)
+    rule.body = ansiToUtf8(text_.substr(piece.bodyBegin, piece.bodyEnd - piece.bodyBegin));
+  if (piece.emptyBody) rule.noRecord = "empty body";
+  for (std::uint32_t k = 0; k < selectorsOf(i).count; ++k) rule.selectors.push_back(selectorAt(piece.selectors + k));
+  const std::vector<std::size_t> records = placeSelectors(i, rule);
+  // A selector written otherwise than the one that made its record: the
+  // code page made the two the same name.
+  for (std::uint32_t k = 0; k < rule.selectors.size(); ++k) {
+    SelectorReport &s = rule.selectors[k];
+    if (!s.record) continue;
+    const std::optional<std::uint32_t> m = makerOf(*s.record);
+    if (!m || *m == piece.selectors + k) continue;
+    const SelectorReport maker = selectorAt(*m);
+    const std::string &mine = s.written.empty() ? s.name : s.written;
+    const std::string &theirs = maker.written.empty() ? maker.name : maker.written;
+    if (mine == theirs) continue;
+    s.collapsesWith = theirs;
+    s.collapsesLine = maker.line;
+    s.collapsesColumn = maker.column;
+  }
+  if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
+    rule.noRecord = "no selector";
+  for (std::uint32_t k = 0; k < declsOf(i).count; ++k)
+    rule.declarations.push_back(declaration(piece.decls + k, records, rule.noRecord, withValues));
+  return rule;
+}
+
+// The record, with the values dump shows.
+RecordReport ReportCollector::record(std::size_t index) const {
+  const RecordData &rec = records_[index];
+  RecordReport out;
+  out.number = rec.number;
+  out.selector = rec.selector;
+  std::optional<DecodedRecord> decodedRecord;
+  if (rec.number <= recordPlaces_.size()) {
+    decodedRecord = decoded(rec.number);
+    out.name = decodedRecord->name;
+    const char *kind = kindWord(decodedRecord->kind);
+    out.kind = kind ? kind : "kind " + std::to_string(decodedRecord->kind);
+  }
+  for (const Note &n : notesOf(index + 1)) {
+    ReportField f;
+    f.where = n.where;
+    f.label = fieldLabel(f.where.field);
+    f.change = changeKey(n.change);
+    if (decodedRecord) f.value = fieldValue(*decodedRecord, f.where);
+    for (std::uint32_t longhand : n.longhands) {
+      const Longhand &l = longhands_[longhand];
+      const std::uint32_t rule = pieceOf(l.decl);
+      f.from.push_back({rule, l.decl - pieces_[rule].decls, propertyName(l.id)});
+    }
+    out.formatting = out.formatting || !f.from.empty();
+    out.fields.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::pair<std::string, bool> ReportCollector::kindAndFormatting(std::size_t number) const {
+  std::string kind;
+  if (number <= recordPlaces_.size()) {
+    const auto [offset, length] = recordPlaces_[number - 1];
+    ByteReader raw(ByteSpan(block_.bytes().data() + offset, length), "record");
+    const std::uint16_t k = raw.u16(host::record::Kind);
+    const char *word = kindWord(k);
+    kind = word ? word : "kind " + std::to_string(k);
+  }
+  bool formatting = false;
+  if (number >= 1 && number <= records_.size()) {
+    for (const Note &n : notesOf(number)) formatting |= !n.longhands.empty();
+  }
+  return {kind, formatting};
+}
+
+std::size_t ReportCollector::recordsWithFormatting() const {
+  std::size_t n = 0;
+  for (std::size_t r = 1; r <= records_.size(); ++r) n += kindAndFormatting(r).second ? 1 : 0;
+  return n;
+}
+
+void ReportCollector::place(const FieldSource &src, std::size_t &line, std::size_t &column,
+                            std::string &property) const {
+  const Decl &d = decls_[pieces_[src.rule].decls + src.declaration];
+  std::tie(line, column) = lineColumn(d.begin);
+  property = propertyOf(d);
+}
+
+namespace {
+
+// The counts of the closing summary but those of the records, over the
+// pieces that `pieces` visits.
+ReportSummary summarize(const std::function<void(const std::function<void(const RuleReport &)> &)> &pieces) {
   ReportSummary s;
   std::map<std::string, std::size_t> droppedProperties;
-  for (const RuleReport &rule : report.rules) {
+  pieces([&](const RuleReport &rule) {
     switch (rule.kind) {
       case PieceKind::Rule: ++s.rules; break;
       case PieceKind::AtRule: ++s.atRules; break;
@@ -817,10 +1389,7 @@ ReportSummary summarize(const ImportReport &report) {
           break;
       }
     }
-  }
-  s.records = report.records.size();
-  for (const RecordReport &r : report.records)
-    if (r.formatting) ++s.recordsWithFormatting;
+  });
   s.topDropped.assign(droppedProperties.begin(), droppedProperties.end());
   std::stable_sort(s.topDropped.begin(), s.topDropped.end(),
                    [](const auto &a, const auto &b) { return a.second > b.second; });
@@ -828,59 +1397,6 @@ ReportSummary summarize(const ImportReport &report) {
   return s;
 }
 
-// Each selector whose record another selector made that is written
-// otherwise: the code page made the two the same name.
-void Collector::markCollapses() {
-  std::map<std::size_t, const SelectorReport *> first;  // by record
-  for (RuleReport &rule : rules_)
-    for (SelectorReport &s : rule.selectors) {
-      if (!s.record) continue;
-      auto [at, added] = first.emplace(*s.record, &s);
-      if (added) continue;
-      const SelectorReport &maker = *at->second;
-      const std::string &mine = s.written.empty() ? s.name : s.written;
-      const std::string &theirs = maker.written.empty() ? maker.name : maker.written;
-      if (mine == theirs) continue;
-      s.collapsesWith = theirs;
-      s.collapsesLine = maker.line;
-      s.collapsesColumn = maker.column;
-    }
-}
-
-// A declaration that stored characters the code page lacks is changed: the
-// field holds the default character for them.
-void markReplaced(DeclarationReport &d) {
-  if (d.replaced.empty() || d.fate == Fate::Dropped) return;
-  d.changes.push_back("characters-replaced");
-  d.fate = Fate::Changed;
-  std::string characters;
-  for (const std::string &c : d.replaced) appendJoined(characters, ", ", c);
-  d.notes.push_back(std::string(kFilterCodePage) + " has no " + characters + ": its default character stood in their place");
-}
-
-ImportReport Collector::build(const std::string &file, Bytes block) {
-  // Blocks left open run to the end of the text.
-  for (std::size_t piece : openBlocks_) rules_[piece].endLine = lineStarts_.size();
-  openBlocks_.clear();
-  ImportReport report;
-  report.file = file;
-  report.records = buildRecords(decodeStyleBlock(block));
-  for (std::size_t i = 0; i < rules_.size(); ++i) {
-    const std::vector<std::size_t> records = placeSelectors(i);
-    RuleReport &rule = rules_[i];
-    if (rule.kind == PieceKind::Rule && rule.noRecord.empty() && rule.selectors.empty())
-      rule.noRecord = "no selector";
-    for (std::size_t k = 0; k < rule.declarations.size(); ++k) {
-      resolve(rule.declarations[k], states_[i][k], records, rule.noRecord);
-      markReplaced(rule.declarations[k]);
-    }
-  }
-  markCollapses();
-  report.rules = std::move(rules_);
-  report.block = std::move(block);
-  report.summary = summarize(report);
-  return report;
-}
 
 std::string percentOf(std::size_t part, std::size_t whole) {
   if (whole == 0) return "0%";
@@ -986,11 +1502,6 @@ const char *pieceKey(PieceKind kind) {
   return "";
 }
 
-ImportReport reportImport(const std::string &file, const Bytes &text) {
-  Collector collector;
-  Bytes block = runImport(text, &collector);
-  return collector.build(file, std::move(block));
-}
 
 namespace {
 
@@ -1001,10 +1512,9 @@ std::string count(std::size_t n, const std::string &thing, const std::string &th
 
 }  // namespace
 
-std::string summaryText(const ImportReport &report) {
-  const ReportSummary &s = report.summary;
+std::string summaryText(const std::string &file, const ReportSummary &s) {
   std::string out;
-  out += "summary of " + report.file + "\n";
+  out += "summary of " + file + "\n";
   out += "  rules: " + count(s.rules, "style rule") + " (" + std::to_string(s.rulesWithoutRecord) +
          " without a record)";
   std::string passed;
@@ -1077,7 +1587,7 @@ const char *passedOverWords(PieceKind kind) {
   }
 }
 
-std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const ImportReport &report) {
+std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const ReportSource &report) {
   std::string out = "  " + (s.name.empty() ? std::string("(empty name)") : s.name);
   if (!s.written.empty()) {
     std::string lacked;
@@ -1086,8 +1596,8 @@ std::string selectorLine(const SelectorReport &s, const RuleReport &rule, const 
   }
   out += " -> ";
   if (s.record) {
-    const RecordReport &r = report.records[*s.record - 1];
-    out += "record " + std::to_string(*s.record) + " (" + r.kind + (r.formatting ? "" : ", no formatting") + ")";
+    const auto [kind, formatting] = report.kindAndFormatting(*s.record);
+    out += "record " + std::to_string(*s.record) + " (" + kind + (formatting ? "" : ", no formatting") + ")";
     if (s.status == "earlier") out += ", made by the rule at line " + std::to_string(s.earlierLine);
     if (!s.collapsesWith.empty())
       out += "; the same record as " + s.collapsesWith + " (" + std::to_string(s.collapsesLine) + ":" +
@@ -1115,7 +1625,7 @@ std::string declarationLines(const DeclarationReport &d, bool severalRecords) {
   return out;
 }
 
-std::string ruleText(const RuleReport &rule, std::size_t ruleNumber, const ImportReport &report,
+std::string ruleText(const RuleReport &rule, std::size_t ruleNumber, const ReportSource &report,
                      const ReportFilter &filter) {
   const std::string where =
       "line " + std::to_string(rule.line) + (rule.endLine > rule.line ? "-" + std::to_string(rule.endLine) : "");
@@ -1132,16 +1642,19 @@ std::string ruleText(const RuleReport &rule, std::size_t ruleNumber, const Impor
   return out;
 }
 
-// The fields of each record that no declaration set.
-std::string recordDefaults(const ImportReport &report) {
-  std::string defaults;
-  for (const RecordReport &r : report.records) {
+// The fields of each record that no declaration set, under a heading when
+// there are any.
+void writeRecordDefaults(const ReportSource &report, TextSink &out) {
+  bool any = false;
+  report.forEachRecord([&](const RecordReport &r) {
     std::string fields;
     for (const ReportField &f : r.fields)
       if (f.from.empty()) appendJoined(fields, ", ", f.label + (f.value.empty() ? "" : " " + f.value));
-    if (!fields.empty()) defaults += "  record " + std::to_string(r.number) + " " + r.name + ": " + fields + "\n";
-  }
-  return defaults.empty() ? "" : "\nrecord defaults (no declaration set them)\n" + defaults;
+    if (fields.empty()) return;
+    if (!any) out << "\nrecord defaults (no declaration set them)\n";
+    any = true;
+    out << "  record " + std::to_string(r.number) + " " + r.name + ": " + fields + "\n";
+  });
 }
 
 Json nullOr(const std::string &text) { return text.empty() ? Json(nullptr) : Json(text); }
@@ -1208,7 +1721,7 @@ Json ruleToJson(const RuleReport &rule, const ReportFilter &filter) {
   return r;
 }
 
-Json recordToJson(const RecordReport &rec, const ImportReport &report) {
+Json recordToJson(const RecordReport &rec, const ReportSource &report) {
   Json r = Json::object();
   r["number"] = rec.number;
   r["name"] = rec.name;
@@ -1226,8 +1739,10 @@ Json recordToJson(const RecordReport &rec, const ImportReport &report) {
     j["change"] = nullOr(f.change);
     Json from = Json::array();
     for (const FieldSource &src : f.from) {
-      const DeclarationReport &d = report.rules[src.rule].declarations[src.declaration];
-      from.push_back({{"line", d.line}, {"column", d.column}, {"property", d.property}, {"longhand", src.longhand}});
+      std::size_t line = 0, column = 0;
+      std::string property;
+      report.place(src, line, column, property);
+      from.push_back({{"line", line}, {"column", column}, {"property", property}, {"longhand", src.longhand}});
     }
     j["from"] = from;
     fields.push_back(j);
@@ -1262,19 +1777,76 @@ Json summaryToJson(const ReportSummary &s) {
 
 }  // namespace
 
-std::string reportToTable(const ImportReport &report, const ReportFilter &filter) {
-  std::string out = report.file + "\n";
+namespace {
+
+void writeTable(const ReportSource &report, const ReportFilter &filter, TextSink &out) {
+  out << report.file() << "\n";
   std::size_t ruleNumber = 0;
-  for (const RuleReport &rule : report.rules) {
+  report.forEachPiece([&](const RuleReport &rule) {
     if (rule.kind == PieceKind::Rule) ++ruleNumber;
-    if (shownPiece(rule, filter)) out += ruleText(rule, ruleNumber, report, filter);
+    if (shownPiece(rule, filter)) out << ruleText(rule, ruleNumber, report, filter);
+  });
+  if (!filter.onlyDropped) writeRecordDefaults(report, out);
+  out << "\n" << summaryText(report.file(), report.summary());
+}
+
+void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink &out) {
+  JsonObjectStream doc(out);
+  doc.member("schema", "cssfilter-report");
+  doc.member("version", kReportSchemaVersion);
+  doc.member("file", report.file());
+  doc.beginArray("rules");
+  report.forEachPiece([&](const RuleReport &rule) {
+    if (shownPiece(rule, filter)) doc.element(ruleToJson(rule, filter));
+  });
+  doc.endArray();
+  if (!filter.onlyDropped) {
+    doc.beginArray("records");
+    report.forEachRecord([&](const RecordReport &rec) { doc.element(recordToJson(rec, report)); });
+    doc.endArray();
   }
-  if (!filter.onlyDropped) out += recordDefaults(report);
-  out += "\n" + summaryText(report);
-  return out;
+  doc.member("summary", summaryToJson(report.summary()));
+  doc.end();
+  out << "\n";
+}
+
+}  // namespace
+
+void WholeReport::forEachPiece(const std::function<void(const RuleReport &)> &visit) const {
+  for (const RuleReport &rule : report_.rules) visit(rule);
+}
+void WholeReport::forEachRecord(const std::function<void(const RecordReport &)> &visit) const {
+  for (const RecordReport &rec : report_.records) visit(rec);
+}
+std::pair<std::string, bool> WholeReport::kindAndFormatting(std::size_t number) const {
+  const RecordReport &r = report_.records[number - 1];
+  return {r.kind, r.formatting};
+}
+void WholeReport::place(const FieldSource &src, std::size_t &line, std::size_t &column,
+                        std::string &property) const {
+  const DeclarationReport &d = report_.rules[src.rule].declarations[src.declaration];
+  line = d.line;
+  column = d.column;
+  property = d.property;
+}
+std::optional<SelectorReport> WholeReport::maker(std::size_t record) const {
+  for (const RuleReport &rule : report_.rules)
+    for (const SelectorReport &s : rule.selectors)
+      if (s.record == record) return s;
+  return std::nullopt;
+}
+
+std::string summaryText(const ImportReport &report) { return summaryText(report.file, report.summary); }
+
+std::string reportToTable(const ImportReport &report, const ReportFilter &filter) {
+  Bytes text;
+  TextSink out(text);
+  writeTable(WholeReport(report), filter, out);
+  return std::string(text.begin(), text.end());
 }
 
 Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
+  const WholeReport source(report);
   Json doc = Json::object();
   doc["schema"] = "cssfilter-report";
   doc["version"] = kReportSchemaVersion;
@@ -1285,11 +1857,93 @@ Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
   doc["rules"] = rules;
   if (!filter.onlyDropped) {
     Json records = Json::array();
-    for (const RecordReport &rec : report.records) records.push_back(recordToJson(rec, report));
+    for (const RecordReport &rec : report.records) records.push_back(recordToJson(rec, source));
     doc["records"] = records;
   }
   doc["summary"] = summaryToJson(report.summary);
   return doc;
+}
+
+// ---- a report written as it is made ------------------------------------------------
+
+ReportSession::ReportSession(std::string file, Bytes &&text)
+    : file_(std::move(file)), collector_(std::make_unique<ReportCollector>()) {
+  const std::span<const std::uint8_t> kept = collector_->keep(std::move(text));
+  ImportedBlock block;
+  try {
+    block = runImportInPlace(kept, collector_.get());
+  } catch (const FilterFailure &) {
+    if (collector_->outOfMemory()) throw std::bad_alloc();  // what the import saw is not the cause
+    throw;
+  }
+  if (collector_->outOfMemory()) throw std::bad_alloc();
+  collector_->attach(std::move(block));
+}
+ReportSession::~ReportSession() = default;
+ReportSession::ReportSession(ReportSession &&) noexcept = default;
+
+ByteSpan ReportSession::block() const { return collector_->block(); }
+ImportedBlock ReportSession::releaseBlock() {
+  ImportedBlock block = collector_->releaseBlock();
+  collector_.reset();
+  return block;
+}
+
+void ReportSession::forEachPiece(const std::function<void(const RuleReport &)> &visit) const {
+  for (std::size_t i = 0; i < collector_->pieceCount(); ++i) visit(collector_->piece(i, true));
+}
+void ReportSession::forEachRecord(const std::function<void(const RecordReport &)> &visit) const {
+  for (std::size_t i = 0; i < collector_->recordCount(); ++i) visit(collector_->record(i));
+}
+std::pair<std::string, bool> ReportSession::kindAndFormatting(std::size_t number) const {
+  return collector_->kindAndFormatting(number);
+}
+std::optional<SelectorReport> ReportSession::maker(std::size_t record) const {
+  const std::optional<std::uint32_t> index = collector_->makerOf(record);
+  if (!index) return std::nullopt;
+  return collector_->selectorAt(*index);
+}
+void ReportSession::place(const FieldSource &src, std::size_t &line, std::size_t &column,
+                          std::string &property) const {
+  collector_->place(src, line, column, property);
+}
+
+const ReportSummary &ReportSession::summary() const {
+  if (!summary_) {
+    // Without the stored values, which only the printed pieces need.
+    ReportSummary s = summarize([&](const std::function<void(const RuleReport &)> &visit) {
+      for (std::size_t i = 0; i < collector_->pieceCount(); ++i) visit(collector_->piece(i, false));
+    });
+    s.records = collector_->recordCount();
+    s.recordsWithFormatting = collector_->recordsWithFormatting();
+    summary_ = std::move(s);
+  }
+  return *summary_;
+}
+
+ImportReport ReportSession::whole() const {
+  ImportReport report;
+  report.file = file_;
+  forEachRecord([&](const RecordReport &rec) { report.records.push_back(rec); });
+  forEachPiece([&](const RuleReport &rule) { report.rules.push_back(rule); });
+  report.summary = summary();
+  const ByteSpan bytes = block();
+  report.block.assign(bytes.begin(), bytes.end());
+  return report;
+}
+
+void writeReportTable(const ReportSession &session, const ReportFilter &filter, TextSink &out) {
+  writeTable(session, filter, out);
+}
+void writeReportJson(const ReportSession &session, const ReportFilter &filter, TextSink &out) {
+  writeJson(session, filter, out);
+}
+std::string summaryText(const ReportSession &session) {
+  return summaryText(session.file(), session.summary());
+}
+
+ImportReport reportImport(const std::string &file, const Bytes &text) {
+  return ReportSession(file, Bytes(text)).whole();
 }
 
 }  // namespace cssfilter_cli

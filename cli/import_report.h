@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,7 +160,7 @@ struct ImportReport {
 };
 
 // Runs the import of `text` (an import text, as importText makes it) with the
-// diagnostics attached and builds the report.  Throws FilterFailure as
+// diagnostics attached and builds the whole report.  Throws FilterFailure as
 // runImport does.
 ImportReport reportImport(const std::string &file, const Bytes &text);
 
@@ -174,5 +176,82 @@ Json reportToJson(const ImportReport &report, const ReportFilter &filter);
 std::string fateText(const DeclarationReport &d, bool severalRecords);
 // The closing summary alone, as the table ends with it.
 std::string summaryText(const ImportReport &report);
+std::string summaryText(const std::string &file, const ReportSummary &summary);
+
+// What the report's printers read: the pieces and records one at a time, in
+// order, and what a line of one says about another.
+class ReportSource {
+ public:
+  virtual const std::string &file() const = 0;
+  virtual void forEachPiece(const std::function<void(const RuleReport &)> &visit) const = 0;
+  virtual void forEachRecord(const std::function<void(const RecordReport &)> &visit) const = 0;
+  // Record `number`'s kind ("paragraph", ...) and whether it has formatting.
+  virtual std::pair<std::string, bool> kindAndFormatting(std::size_t number) const = 0;
+  // The line, column and property of the declaration a field came from.
+  virtual void place(const FieldSource &src, std::size_t &line, std::size_t &column,
+                     std::string &property) const = 0;
+  virtual const ReportSummary &summary() const = 0;
+  // The selector that made record `number` (the first that names it), as
+  // the report names it.
+  virtual std::optional<SelectorReport> maker(std::size_t number) const = 0;
+
+ protected:
+  ~ReportSource() = default;
+};
+
+// An ImportReport, held whole, as a source.
+class WholeReport final : public ReportSource {
+ public:
+  explicit WholeReport(const ImportReport &report) : report_(report) {}
+  const std::string &file() const override { return report_.file; }
+  void forEachPiece(const std::function<void(const RuleReport &)> &visit) const override;
+  void forEachRecord(const std::function<void(const RecordReport &)> &visit) const override;
+  std::pair<std::string, bool> kindAndFormatting(std::size_t number) const override;
+  void place(const FieldSource &src, std::size_t &line, std::size_t &column, std::string &property) const override;
+  const ReportSummary &summary() const override { return report_.summary; }
+  std::optional<SelectorReport> maker(std::size_t number) const override;
+
+ private:
+  const ImportReport &report_;
+};
+
+class ReportCollector;
+
+// A report written as it is made: the import runs once, with the
+// diagnostics attached, and keeps a compact account of the sheet; each
+// piece and record of the report is made from it and from the block only
+// when it is written, so that memory holds the sheet, the block and that
+// account, never the whole report.  Throws FilterFailure as runImport does
+// and MalformedBlock for a block that does not hold together.
+class ReportSession final : public ReportSource {
+ public:
+  ReportSession(std::string file, Bytes &&text);
+  ~ReportSession();
+  ReportSession(ReportSession &&) noexcept;
+
+  const std::string &file() const override { return file_; }
+  void forEachPiece(const std::function<void(const RuleReport &)> &visit) const override;
+  void forEachRecord(const std::function<void(const RecordReport &)> &visit) const override;
+  std::pair<std::string, bool> kindAndFormatting(std::size_t number) const override;
+  void place(const FieldSource &src, std::size_t &line, std::size_t &column, std::string &property) const override;
+  std::optional<SelectorReport> maker(std::size_t number) const override;
+  // Made on first use, by a walk of every piece.
+  const ReportSummary &summary() const override;
+
+  ByteSpan block() const;  // the HostStyleBlock the import returned
+  // The block; the session holds nothing more after it.
+  ImportedBlock releaseBlock();
+  ImportReport whole() const;
+
+ private:
+  std::string file_;
+  std::unique_ptr<ReportCollector> collector_;
+  mutable std::optional<ReportSummary> summary_;
+};
+
+class TextSink;
+void writeReportTable(const ReportSession &session, const ReportFilter &filter, TextSink &out);
+void writeReportJson(const ReportSession &session, const ReportFilter &filter, TextSink &out);  // with its newline
+std::string summaryText(const ReportSession &session);
 
 }  // namespace cssfilter_cli

@@ -41,23 +41,13 @@ std::string count(std::size_t n, const char *one, const char *many) {
 
 const char *lackWords() { return " has no "; }
 
-// The selector that made each record.
-std::map<std::size_t, const SelectorReport *> recordMakers(const ImportReport &report) {
-  std::map<std::size_t, const SelectorReport *> makers;
-  for (const RuleReport &rule : report.rules)
-    for (const SelectorReport &s : rule.selectors)
-      if (s.record) makers.emplace(*s.record, &s);
-  return makers;
-}
-
 const std::string &asWritten(const SelectorReport &s) { return s.written.empty() ? s.name : s.written; }
 
-void selectorWarnings(const SelectorReport &s, const std::map<std::size_t, const SelectorReport *> &makers,
-                      std::vector<Item> &items) {
+void selectorWarnings(const SelectorReport &s, const ReportSource &report, std::vector<Item> &items) {
   if (!s.collapsesWith.empty() && s.record) {
     std::vector<std::string> lacked = s.replaced;
-    if (auto maker = makers.find(*s.record); maker != makers.end())
-      for (const std::string &c : maker->second->replaced)
+    if (const std::optional<SelectorReport> maker = report.maker(*s.record))
+      for (const std::string &c : maker->replaced)
         if (std::find(lacked.begin(), lacked.end(), c) == lacked.end()) lacked.push_back(c);
     items.push_back({s.line, s.column,
                      asWritten(s) + " and " + s.collapsesWith + " (" + std::to_string(s.collapsesLine) + ":" +
@@ -84,23 +74,21 @@ void declarationWarnings(const DeclarationReport &d, bool verbose, std::vector<I
 
 // The records the export leaves out though they hold formatting: it writes
 // paragraph and character styles only.
-void leftOutOfExport(const ImportReport &report, const std::map<std::size_t, const SelectorReport *> &makers,
-                     std::vector<Item> &items) {
-  for (const RecordReport &r : report.records) {
-    if (!r.formatting || r.kind == "paragraph" || r.kind == "character") continue;
-    const auto maker = makers.find(r.number);
-    const SelectorReport *s = maker == makers.end() ? nullptr : maker->second;
+void leftOutOfExport(const ReportSource &report, std::vector<Item> &items) {
+  report.forEachRecord([&](const RecordReport &r) {
+    if (!r.formatting || r.kind == "paragraph" || r.kind == "character") return;
+    const std::optional<SelectorReport> s = report.maker(r.number);
     items.push_back({s ? s->line : 0, s ? s->column : 0,
                      (s ? asWritten(*s) : r.name) + " is left out of the export: its record is of kind " + r.kind +
                          ", and the export writes paragraph and character styles only"});
-  }
+  });
 }
 
 // The declarations dropped, by reason, but for those a later declaration of
 // the same property overrode, as CSS means it to, and custom properties,
 // which set nothing in a browser either (var() reads them).
-std::string droppedCount(const ImportReport &report) {
-  const ReportSummary &s = report.summary;
+std::string droppedCount(const ReportSource &report) {
+  const ReportSummary &s = report.summary();
   std::size_t lost = 0;
   std::string reasons;
   for (const auto &[reason, n] : s.droppedBy) {
@@ -110,7 +98,7 @@ std::string droppedCount(const ImportReport &report) {
   }
   if (lost == 0) return "";
   return std::to_string(lost) + " of " + count(s.declarations, "declaration", "declarations") + " dropped (" + reasons +
-         "); " + reportHint(report.file);
+         "); " + reportHint(report.file());
 }
 
 Warnings finished(const std::string &file, std::vector<Item> items) {
@@ -128,22 +116,25 @@ Warnings finished(const std::string &file, std::vector<Item> items) {
 
 }  // namespace
 
-Warnings importWarnings(const ImportReport &report, const WarningChoice &choice) {
+Warnings importWarnings(const ReportSource &report, const WarningChoice &choice) {
   std::vector<Item> items;
-  const auto makers = recordMakers(report);
-  for (const RuleReport &rule : report.rules) {
-    if (rule.kind != PieceKind::Rule) continue;
-    for (const SelectorReport &s : rule.selectors) selectorWarnings(s, makers, items);
+  report.forEachPiece([&](const RuleReport &rule) {
+    if (rule.kind != PieceKind::Rule) return;
+    for (const SelectorReport &s : rule.selectors) selectorWarnings(s, report, items);
     for (const DeclarationReport &d : rule.declarations) declarationWarnings(d, choice.verbose, items);
-  }
-  if (choice.exported) leftOutOfExport(report, makers, items);
-  if (report.summary.recordsWithFormatting == 0)
+  });
+  if (choice.exported) leftOutOfExport(report, items);
+  if (report.summary().recordsWithFormatting == 0)
     items.push_back({0, 0,
-                     "no style came through: " + count(report.summary.rules, "rule", "rules") +
-                         ", none with a property the filter maps; " + reportHint(report.file)});
+                     "no style came through: " + count(report.summary().rules, "rule", "rules") +
+                         ", none with a property the filter maps; " + reportHint(report.file())});
   if (!choice.summaryShown)
     if (std::string dropped = droppedCount(report); !dropped.empty()) items.push_back({0, 0, dropped});
-  return finished(report.file, std::move(items));
+  return finished(report.file(), std::move(items));
+}
+
+Warnings importWarnings(const ImportReport &report, const WarningChoice &choice) {
+  return importWarnings(WholeReport(report), choice);
 }
 
 namespace {

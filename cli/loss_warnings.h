@@ -31,6 +31,7 @@ struct WarningChoice {
 // `exported`) the styles the export leaves out; then, for the whole file, a
 // sheet from which no style with formatting came through and the count of
 // the declarations dropped, by reason.
+Warnings importWarnings(const ReportSource &report, const WarningChoice &choice);
 Warnings importWarnings(const ImportReport &report, const WarningChoice &choice);
 
 // The styles of a HostDocumentBlock that the export leaves out (no name, a

@@ -149,7 +149,11 @@ bool holdsZeroCharacter(const Bytes &text) {
 // True when the import text holds nothing but blanks, comments and the
 // comment marks "<!--" and "-->" that style sheets may carry.
 bool holdsNoRules(const Bytes &importText) {
-  std::string text = sheetAsUtf8(importText);
+  // Text that is not UTF-16 is read where it is: a large sheet is not copied.
+  const bool wide = hasUtf16Mark(importText);
+  const std::string converted = wide ? sheetAsUtf8(importText) : std::string();
+  std::string_view text = wide ? std::string_view(converted) : textOf(importText);
+  if (!wide) text = text.substr(0, text.find('\0'));
   std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (i < text.size()) {
     if (std::isspace(static_cast<unsigned char>(text[i]))) {
@@ -325,7 +329,7 @@ auto exporting(const std::string &name, F &&step) {
 
 // Writes `bytes` to `target`; what the user should know about it goes with
 // the outcome.
-void deliver(const OutputTarget &target, const Bytes &bytes, Outcome &outcome) {
+void deliver(const OutputTarget &target, std::span<const std::uint8_t> bytes, Outcome &outcome) {
   if (std::string note = writeFile(target, bytes); !note.empty()) outcome.notes.push_back(note);
 }
 
@@ -368,9 +372,9 @@ Bytes styleText(const std::string &name, Bytes &&input, const Options &o) {
   return requireStyleSheet(name, std::move(input), o.inputEncoding);
 }
 
-ImportReport reportOf(const std::string &name, Bytes &&input, const Options &o) {
-  const Bytes text = styleText(name, std::move(input), o);
-  return about(name, [&] { return importing(name, [&] { return reportImport(name, text); }); });
+ReportSession reportOf(const std::string &name, Bytes &&input, const Options &o) {
+  Bytes text = styleText(name, std::move(input), o);
+  return about(name, [&] { return importing(name, [&] { return ReportSession(name, std::move(text)); }); });
 }
 
 // Whether the warnings are looked for: to be shown, or to decide the exit
@@ -385,15 +389,16 @@ void keepWarnings(Warnings w, Outcome &outcome) {
 // With --summary, and for the warnings, the import runs with its
 // diagnostics and the summary and warnings go with the outcome; the block
 // is the same either way.  `exported`: the records go on to the export.
-Bytes importBlock(const std::string &name, Bytes &&input, const Options &o, Outcome &outcome, bool exported) {
+ImportedBlock importBlock(const std::string &name, Bytes &&input, const Options &o, Outcome &outcome,
+                          bool exported) {
   if (o.summary || warningsWanted(o)) {
-    ImportReport report = reportOf(name, std::move(input), o);
+    ReportSession report = reportOf(name, std::move(input), o);
     if (o.summary) outcome.summary = summaryText(report);
     if (warningsWanted(o)) keepWarnings(importWarnings(report, {o.verbose, o.summary, exported}), outcome);
-    return std::move(report.block);
+    return report.releaseBlock();
   }
-  Bytes text = styleText(name, std::move(input), o);
-  return importing(name, [&] { return runImport(std::move(text)); });
+  const Bytes text = styleText(name, std::move(input), o);
+  return importing(name, [&] { return runImportInPlace(text); });
 }
 
 Bytes runOne(Command command, const Options &o, const std::string &path, const OutputTarget &target,
@@ -403,10 +408,10 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
   Bytes result;
   switch (command) {
     case Command::Import: {
-      Bytes block = importBlock(name, std::move(input), o, outcome, false);
-      const BlockWalk walk = about(name, [&] { return BlockWalk(block, BlockKind::Style); });
+      const ImportedBlock block = importBlock(name, std::move(input), o, outcome, false);
+      const BlockWalk walk = about(name, [&] { return BlockWalk(block.bytes(), BlockKind::Style); });
       const TableLayout layout = about(name, [&] { return walk.check(); });
-      if (!o.block.empty()) deliver(OutputTarget::named(o.block), block, outcome);
+      if (!o.block.empty()) deliver(OutputTarget::named(o.block), block.bytes(), outcome);
       return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Export: {
@@ -439,10 +444,10 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Roundtrip: {
-      Bytes imported = importBlock(name, std::move(input), o, outcome, true);
+      const ImportedBlock imported = importBlock(name, std::move(input), o, outcome, true);
       Bytes document = about(name, [&] {
         std::vector<Bytes> records;
-        BlockWalk(imported, BlockKind::Style).forEach([&](const DecodedRecord &r) {
+        BlockWalk(imported.bytes(), BlockKind::Style).forEach([&](const DecodedRecord &r) {
           records.push_back(hostRecordFromImport(r, !o.rawRecords));
         });
         return documentBlock(written::kDefaultVersion, records);
@@ -450,15 +455,18 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       return exportBlock(name, std::move(document), o, target, outcome);
     }
     case Command::Report: {
-      ImportReport report = reportOf(name, std::move(input), o);
+      const ReportSession report = reportOf(name, std::move(input), o);
       ReportFilter filter;
       filter.onlyDropped = o.only == "dropped";
-      result = bytesOf(o.format == "json" ? reportToJson(report, filter).dump(2) + "\n"
-                                          : reportToTable(report, filter));
-      break;
+      return produce(target, outcome, [&](TextSink &out) {
+        if (o.format == "json")
+          writeReportJson(report, filter, out);
+        else
+          writeReportTable(report, filter, out);
+      });
     }
     case Command::Preview: {
-      const ImportReport report = reportOf(name, std::move(input), o);
+      const ImportReport report = reportOf(name, std::move(input), o).whole();
       const std::vector<ExportedRecord> exported = exporting(name, [&] { return exportRecords(report); });
       return produce(target, outcome, [&](TextSink &out) { writePreviewPage(report, exported, out); });
     }

@@ -908,6 +908,32 @@ case_out_of_memory_names_the_file() {
   stderr_is "cssfilter: out of memory while converting wide.css"
 }
 
+# Memory in proportion: on 160,000 plain rules the tool's peak stays within
+# three times the input and the block the import returns, for import and
+# report in both formats (the output is written as it is made; the whole
+# JSON report of such a sheet once took 7 GB).  The sanitizers' own memory is
+# not the tool's, so the case is skipped under them.
+case_memory_in_proportion_to_the_sheet() {
+  if ldd "$BIN" 2>/dev/null | grep -q -E 'libasan|libtsan'; then
+    echo "skipped: the sanitizers' memory would be counted as the tool's" >&2
+    exit 77
+  fi
+  awk 'BEGIN { for (i = 0; i < 160000; i++) printf ".rule-%06d { color: #%06x; font-size: %dpt; margin-left: %dpt; font-style: italic }\n", i, (i * 2654435) % 16777216, 8 + i % 20, i % 40 }' >plain.css
+  run 0 import plain.css --block plain.bin -o /dev/null
+  local bound command peak
+  bound=$((3 * ($(stat -c %s plain.css) + $(stat -c %s plain.bin)) / 1024))
+  for command in "import" "import --format json" "report" "report --format json"; do
+    # shellcheck disable=SC2086
+    peak=$(python3 - "$BIN" $command plain.css -o /dev/null <<'PY'
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+PY
+) || fail "cssfilter $command plain.css failed"
+    [ "$peak" -le "$bound" ] || fail "$command: a peak of $peak KiB, past 3 x (input + block) = $bound KiB"
+  done
+}
+
 # ---- encodings -------------------------------------------------------------------
 
 # UTF-8, with or without a byte-order mark, reaches the filter as UTF-16: the

@@ -5,7 +5,8 @@
 // a field of the report, every field the report names is in the block, and
 // the "stored" entries of the declarations and the sources of the fields
 // are the same links seen from either side.  The block the report's import
-// returns is byte for byte the block of the plain import.
+// returns is byte for byte the block of the plain import, and the report
+// written as it is made is the whole report's text.
 //
 // Reasons: small sheets, each with one declaration whose fate is known.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "block_format.h"
 #include "host_io.h"
 #include "import_report.h"
+#include "text_sink.h"
 
 using namespace cssfilter_cli;
 namespace fs = std::filesystem;
@@ -146,6 +148,19 @@ void checkAccounting(const std::string &name, const Bytes &fileBytes) {
   std::size_t byReason = 0;
   for (const auto &[reason, n] : s.droppedBy) byReason += n;
   EXPECT_EQ(byReason, s.dropped);
+
+  // Written as it is made, a piece and a record at a time, the report says
+  // byte for byte what the whole report says.
+  const ReportSession session(name, Bytes(text));
+  for (const bool onlyDropped : {false, true}) {
+    const ReportFilter filter{onlyDropped};
+    Bytes table, json;
+    TextSink tableOut(table), jsonOut(json);
+    writeReportTable(session, filter, tableOut);
+    writeReportJson(session, filter, jsonOut);
+    EXPECT_EQ(std::string(table.begin(), table.end()), reportToTable(report, filter));
+    EXPECT_EQ(std::string(json.begin(), json.end()), reportToJson(report, filter).dump(2) + "\n");
+  }
 }
 
 TEST(ReportAccounting, EveryExampleField) {
@@ -284,6 +299,18 @@ INSTANTIATE_TEST_SUITE_P(Report, DeclarationFate, testing::ValuesIn(kFates),
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// A declaration that goes into two records has a fate in each: line 2 is
+// overridden in h1's record and stored in h2's, and only that is stored.
+TEST(ReportRules, ADeclarationInTwoRecords) {
+  const ImportReport report = reportOf("h1 { color: red }\nh1, h2 { color: blue }\nh1 { color: green }");
+  const DeclarationReport *d = find(report, 2);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fate, Fate::Stored);
+  ASSERT_EQ(d->stored.size(), 1u);
+  EXPECT_EQ(d->stored[0].record, 2u);
+  EXPECT_EQ(d->stored[0].value, "#0000ff");
+}
 
 TEST(ReportRules, SelectorsAndPassedOverText) {
   const ImportReport report = reportOf(
