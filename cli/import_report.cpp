@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "block_format.h"
 #include "css/properties.h"
@@ -206,6 +207,14 @@ class Outcomes {
     return more_[{longhand, record}];
   }
   void set(std::uint32_t longhand, std::size_t record, Outcome o) { get(longhand, record) = o; }
+  // Each record longhand `longhand` went into, with its outcome there.
+  template <class F>
+  void forEachOf(std::uint32_t longhand, F &&visit) const {
+    if (longhand >= first_.size() || first_[longhand].first == 0) return;
+    visit(std::size_t{first_[longhand].first}, first_[longhand].second);
+    for (auto at = more_.lower_bound({longhand, 0}); at != more_.end() && at->first.first == longhand; ++at)
+      visit(at->first.second, at->second);
+  }
 
  private:
   List<std::pair<std::uint32_t, Outcome>> first_;  // record 0: none yet
@@ -395,7 +404,7 @@ class ReportCollector final : public ImportDiagnostics {
         d.contiguous = false;
       }
       if (!d.contiguous) scattered_[d.first].push_back(index);
-      d.count = narrowTo<std::uint16_t>(std::size_t{d.count} + 1);
+      d.count = narrow(std::size_t{d.count} + 1);
     });
   }
   void selectorAdded(std::uint32_t id) override {
@@ -563,7 +572,9 @@ class ReportCollector final : public ImportDiagnostics {
     // import numbers them), else list `first` of scattered_.
     std::uint32_t first = 0;
     std::uint32_t property = 0;  // into propertyNames_
-    std::uint16_t count = 0;
+    // How many: a declaration resolved record by record has one for each
+    // record of its rule, as many as its selector group names.
+    std::uint32_t count = 0;
     bool contiguous : 1 = true;
     bool bytesRemoved : 1 = false;
     bool unknown : 1 = false;
@@ -711,10 +722,12 @@ class ReportCollector final : public ImportDiagnostics {
                                 const std::string &ruleNoRecord, bool withValues) const;
   void resolve(DeclarationReport &d, std::size_t index, const std::vector<std::size_t> &records,
                const std::string &ruleNoRecord, bool withValues) const;
+  // The stored entries of a declaration so far, by record and note.
+  using EntryIndex = std::unordered_map<std::uint64_t, std::size_t>;
   Fates gatherFates(DeclarationReport &d, const Decl &decl, const std::vector<std::size_t> &records,
                     bool withValues) const;
-  void addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t record, const Outcome &outcome,
-                 bool withValues) const;
+  void addStored(DeclarationReport &d, EntryIndex &entries, std::uint32_t longhand, std::size_t record,
+                 const Outcome &outcome, bool withValues) const;
   void markStored(DeclarationReport &d, const Decl &decl, const Fates &fates,
                   const RefusalWords &words) const;
   void explainNotStored(DeclarationReport &d, const Fates &fates) const;
@@ -1072,15 +1085,24 @@ void ReportCollector::resolve(DeclarationReport &d, std::size_t index,
 
 ReportCollector::Fates ReportCollector::gatherFates(DeclarationReport &d, const Decl &decl,
                                         const std::vector<std::size_t> &records, bool withValues) const {
+  // Each longhand's records in the order of the rule's selectors: a group
+  // of many selectors is walked once, not once for each of its longhands.
+  std::unordered_map<std::size_t, std::size_t> position;
+  for (std::size_t k = 0; k < records.size(); ++k) position.emplace(records[k], k);
   Fates fates;
+  EntryIndex entries;
+  std::vector<std::pair<std::size_t, const Outcome *>> into;  // position, outcome
   for (std::uint32_t i = 0; i < decl.count; ++i) {
     const std::uint32_t l = longhandOf(decl, i);
-    for (std::size_t r : records) {
-      const Outcome *o = outcomes_.find(l, r);
-      if (!o) continue;
+    into.clear();
+    outcomes_.forEachOf(l, [&](std::size_t r, const Outcome &o) {
+      if (auto at = position.find(r); at != position.end()) into.emplace_back(at->second, &o);
+    });
+    std::sort(into.begin(), into.end());
+    for (const auto &[k, o] : into) {
       if (o->kind == Outcome::Stored) {
         fates.anyStored = true;
-        addStored(d, l, r, *o, withValues);
+        addStored(d, entries, l, records[k], *o, withValues);
         fates.stored.insert(l);
       } else if (o->kind == Outcome::Overridden) {
         if (!fates.firstOverride) fates.firstOverride = *o;
@@ -1095,15 +1117,14 @@ ReportCollector::Fates ReportCollector::gatherFates(DeclarationReport &d, const 
 // The stored entries of longhand `longhand` in record `record` (one per
 // field; a field that several longhands of the declaration wrote names them
 // all), and a note when one of its fields was written again.
-void ReportCollector::addStored(DeclarationReport &d, std::uint32_t longhand, std::size_t r, const Outcome &o,
-                                bool withValues) const {
+void ReportCollector::addStored(DeclarationReport &d, EntryIndex &entries, std::uint32_t longhand, std::size_t r,
+                                const Outcome &o, bool withValues) const {
   for (std::uint32_t i = 0; i < o.notes; ++i) {
     const std::size_t k = o.notes == 1 ? o.value : outcomeNotes_[o.value + i];
     const std::string name = propertyName(longhands_[longhand].id);
-    auto same = std::find_if(d.stored.begin(), d.stored.end(),
-                             [&](const StoredEntry &e) { return e.record == r && e.note == k; });
-    if (same != d.stored.end()) {
-      appendJoined(same->longhand, ", ", name);
+    const auto [same, added] = entries.emplace((std::uint64_t{narrow(r)} << 32) | narrow(k), d.stored.size());
+    if (!added) {
+      appendJoined(d.stored[same->second].longhand, ", ", name);
       continue;
     }
     const Note &n = notesOf(r)[k];
@@ -1210,7 +1231,7 @@ std::vector<std::size_t> ReportCollector::placeSelectors(std::size_t i, RuleRepo
     for (SelectorReport &s : rule.selectors) s.status = "no-record";
     return records;
   }
-  std::set<std::uint32_t> named;
+  std::unordered_set<std::uint32_t> named, listed;  // selector ids, records
   for (std::size_t k = 0; k < rule.selectors.size() && k < ids.count; ++k) {
     SelectorReport &s = rule.selectors[k];
     const std::uint32_t id = selectorIds_[ids.first + k];
@@ -1224,7 +1245,7 @@ std::vector<std::size_t> ReportCollector::placeSelectors(std::size_t i, RuleRepo
       s.status = refused == kDuplicate ? "duplicate" : "unusable-name";
     } else if (record != 0) {
       s.record = record;
-      if (std::find(records.begin(), records.end(), record) == records.end()) records.push_back(record);
+      if (listed.insert(record).second) records.push_back(record);
       const std::uint32_t first = firstRule_[id];
       if (first == i) {
         s.status = "new";

@@ -312,6 +312,29 @@ TEST(ReportRules, ADeclarationInTwoRecords) {
   EXPECT_EQ(d->stored[0].value, "#0000ff");
 }
 
+// A var() is resolved for each record of its group, each time a longhand
+// of its own: a group past 65,535 selectors is reported whole, with each
+// record once (.s5's is the earlier rule's).
+TEST(ReportRules, AVarInAGroupOfManySelectors) {
+  constexpr std::size_t kSelectors = 70000;
+  std::string css = ":root { --c: red }\n.s5 { margin-left: 1pt }\n";
+  for (std::size_t i = 0; i < kSelectors; ++i) css += (i ? ", .s" : ".s") + std::to_string(i);
+  css += " { color: var(--c) }\n";
+  const ImportReport report = reportOf(css);
+  const DeclarationReport *d = find(report, 3);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fate, Fate::Stored);
+  ASSERT_EQ(d->stored.size(), kSelectors);
+  std::set<std::size_t> records;
+  for (const StoredEntry &e : d->stored) {
+    records.insert(e.record);
+    EXPECT_EQ(e.value, "#ff0000");
+  }
+  EXPECT_EQ(records.size(), kSelectors);
+  EXPECT_EQ(*records.begin(), 2u);
+  EXPECT_EQ(*records.rbegin(), kSelectors + 1);
+}
+
 TEST(ReportRules, SelectorsAndPassedOverText) {
   const ImportReport report = reportOf(
       "@media screen {\n  p { color: red }\n}\n"
