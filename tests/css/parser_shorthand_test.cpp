@@ -178,6 +178,19 @@ TEST(ParserShorthand, TextDecorationListStyleAndBackground) {
       {"background:transparent", "background-color:transparent"},
       {"background:rgba(0, 0, 0, 0.5) url(x.png)", "background-color:rgba(0, 0, 0, 0.5)"},
       {"background:red blue", "background-color:red;background-color:blue"},
+      // Without a colour the shorthand resets it, unless a word is no part of a
+      // background layer (position, size, repetition, attachment, box, image).
+      {"background:none", "background-color:transparent"},
+      {"background:NONE", "background-color:transparent"},
+      {"background:url(a.png) no-repeat fixed", "background-color:transparent"},
+      {"background:center/cover", "background-color:transparent"},
+      {"background:0 0 / 10px auto round space", "background-color:transparent"},
+      {"background:url(a.png), linear-gradient(red, blue) 50%", "background-color:transparent"},
+      {"background:-webkit-linear-gradient(top, red, blue) content-box", "background-color:transparent"},
+      {"background:url(a.png) sideways", ""},
+      {"background:left/wide", ""},
+      {"background:inherit", ""},
+      {"background:", ""},
   });
 
   // list-style hands its image word on under list-style-image.

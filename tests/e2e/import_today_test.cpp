@@ -182,6 +182,13 @@ TEST(ImportToday, NoColourOverridesOnlyABackground) {
       {"p { background: red } p { background: rgb(0 0 0 / 0) }",
        "p {kind=1 pflags=0x20 f214=1 A=0x100 B=0x101000}"},
       {"p { background: TRANSPARENT }", "p {kind=1 pflags=0x20 f214=1 A=0x100 B=0x101000}"},
+      // The shorthand without a colour sets it to its initial value, none;
+      // with a word that is no part of a background it sets nothing.
+      {"p { background: red } p { background: none }", "p {kind=1 pflags=0x20 f214=1 A=0x100 B=0x101000}"},
+      {"p { background: red; background: url(a.png) no-repeat center / cover, linear-gradient(red, blue) }",
+       "p {kind=1 pflags=0x20 f214=1 A=0x100 B=0x101000}"},
+      {"p { background: red } p { background: url(a.png) sideways } p { background: inherit }",
+       "p {kind=1 back=0xff pflags=0x20 f214=1 A=0x100 B=0x101000}"},
       // A table cell's background of none is what it has without one.
       {"td { padding: 1pt; background-color: red; background: transparent }",
        "td {kind=1 pflags=0x20 f214=1 A=0x100 B=0x101000 | "
