@@ -313,7 +313,9 @@ std::string temporaryName(const std::string &base) {
   static std::atomic<unsigned> counter{0};
   thread_local std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::gettid()));
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = "." + base.substr(0, 200) + ".tmp-";
+  std::string name = ".";
+  name.append(base, 0, 200);
+  name += ".tmp-";
   unsigned n = random() ^ (counter++ * 2654435761u);
   for (int i = 0; i < 6; ++i, n /= 62) name += letters[n % 62];
   return name;

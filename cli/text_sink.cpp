@@ -24,7 +24,8 @@ void JsonObjectStream::startMember(std::string_view key) {
 
 void JsonObjectStream::put(const Json &value, std::size_t indent) {
   const std::string text = value.dump(2);
-  const std::string newline = "\n" + std::string(indent, ' ');
+  std::string newline(indent + 1, ' ');
+  newline.front() = '\n';
   std::size_t from = 0;
   for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
     sink_ << std::string_view(text).substr(from, at - from) << newline;

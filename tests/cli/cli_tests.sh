@@ -785,37 +785,61 @@ case_output_killed_mid_write() {
   set +m
 }
 
+# settled PID: every thread of PID sleeps (on a lock, a pipe or a FIFO not
+# yet opened by its writer): until the test acts, the tool does nothing more.
+settled() {
+  local stat rest
+  for stat in /proc/"$1"/task/*/stat; do
+    rest=$(cat "$stat" 2>/dev/null) || return 1
+    rest=${rest##*) }
+    [ "${rest%% *}" = S ] || return 1
+  done
+}
+# has_reader FIFO: some process has FIFO open, or is opening it, for reading.
+has_reader() {
+  python3 -c 'import os, sys
+try:
+    os.close(os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK))
+except OSError:
+    sys.exit(1)' "$1"
+}
+
 # With several inputs and one output, each input's text is written as soon
 # as it and the inputs before it are done, in their order: while the second
 # input (a FIFO) waits for its writer, the first is out and the third, done,
 # is held back.  With -d, at most -j inputs are between their start and their
-# messages: the fourth does not start while the second waits.
+# messages: the fourth (a FIFO too) is not opened while the second waits.
+# The FIFOs are the test's: the tool waits on them, not the test on a clock.
 case_batch_streams_in_order() {
   cp "$EX/report.css" a.css
   cp "$EX/letter.css" c.css
-  cp "$EX/tables.css" d.css
+  cp "$EX/tables.css" d.source
   local f
-  for f in a c d; do
+  for f in a c; do
     run 0 roundtrip $f.css
     cp out $f.expected
   done
+  run 0 roundtrip d.source
+  cp out d.expected
   mkfifo b.css
   "$BIN" roundtrip a.css b.css c.css -j 2 >streamed.css 2>err &
   local pid=$!
   wait_for size_is streamed.css "$(stat -c %s a.expected)"
-  sleep 0.3
+  wait_for settled $pid
   size_is streamed.css "$(stat -c %s a.expected)" || fail "the third input was written before the second"
   cat a.css >b.css
   wait $pid || fail "the streamed run failed: $(cat err)"
   cat a.expected a.expected c.expected >expected.css
   same streamed.css expected.css
+  mkfifo d.css
   mkdir outdir
   "$BIN" roundtrip a.css b.css c.css d.css -j 2 -d outdir >out 2>err &
   pid=$!
   wait_for test -e outdir/c.css
-  sleep 0.3
-  [ ! -e outdir/d.css ] || fail "more than -j inputs were started"
+  wait_for settled $pid
+  ! has_reader d.css || fail "more than -j inputs were started"
   cat a.css >b.css
+  cat d.source >d.css
   wait $pid || fail "the run with -d failed: $(cat err)"
   for f in a c d; do same outdir/$f.css $f.expected; done
   same outdir/b.css a.expected
