@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "block_format.h"
+#include "css/declaration_cut.h"
 #include "css/properties.h"
 #include "css/value_check.h"
 #include "text_codec.h"
@@ -349,6 +350,7 @@ class ReportCollector final : public ImportDiagnostics {
   }
   void unknownProperty() override { safely([&] { decls_[currentDecl()].unknown = true; }); }
   void emptyValue() override { safely([&] { extra().empty = true; }); }
+  void unclosedString() override { safely([&] { extra().unclosed = true; }); }
   void customPropertyKept(std::string_view, std::uint32_t index) override {
     safely([&] {
       extra().custom = true;
@@ -557,6 +559,7 @@ class ReportCollector final : public ImportDiagnostics {
   };
   struct Extra {
     bool empty = false;     // no value
+    bool unclosed = false;  // a string in it left open at a line break
     bool custom = false;    // a custom property
     bool deferred = false;  // resolved record by record
     std::vector<std::pair<PropertyId, std::string>> refused;
@@ -662,7 +665,7 @@ class ReportCollector final : public ImportDiagnostics {
   // trimmed and each blank a space.
   std::string writtenValue(const Decl &decl) const {
     std::string_view written = text_.substr(decl.begin, decl.end - decl.begin);
-    const std::size_t colon = written.find(':');
+    const std::size_t colon = cssfilter::cutDeclaration<true>(written, 0).colon;
     written = colon == std::string_view::npos ? std::string_view() : written.substr(colon + 1);
     return ansiToUtf8(asWritten(written));
   }
@@ -1011,7 +1014,8 @@ DeclarationReport ReportCollector::declaration(std::size_t index, const std::vec
   if (holdsReplaced(decl.begin, decl.end)) {
     // As written, with the characters the code page lacks.
     writtenText(decl.begin, decl.end, d.replaced);
-    const std::size_t colon = text_.substr(decl.begin, decl.end - decl.begin).find(':');
+    const std::string_view written = text_.substr(decl.begin, decl.end - decl.begin);
+    const std::size_t colon = cssfilter::cutDeclaration<true>(written, 0).colon;
     std::vector<std::string> same;
     if (colon != std::string_view::npos) d.value = shrunk(writtenText(decl.begin + colon + 1, decl.end, same));
   }
@@ -1037,6 +1041,10 @@ void ReportCollector::resolve(DeclarationReport &d, std::size_t index,
   }
   if (extra.empty) {
     d.reason = DropReason::EmptyValue;
+    return;
+  }
+  if (extra.unclosed) {
+    d.reason = DropReason::UnclosedString;
     return;
   }
   explainResolution(d, extra);
@@ -1484,6 +1492,7 @@ const char *reasonKey(DropReason reason) {
     case DropReason::WrittenOver: return "written-over";
     case DropReason::NoRecord: return "no-record";
     case DropReason::EmptyValue: return "empty-value";
+    case DropReason::UnclosedString: return "unclosed-string";
     case DropReason::CustomProperty: return "custom-property";
     case DropReason::Unresolved: return "unresolved";
     case DropReason::OnlyClassified: return "only-classified";
@@ -1503,6 +1512,7 @@ const char *reasonWords(DropReason reason) {
     case DropReason::WrittenOver: return "its field was written again";
     case DropReason::NoRecord: return "the rule makes no record";
     case DropReason::EmptyValue: return "no value";
+    case DropReason::UnclosedString: return "a string in it is not closed on its line (CSS drops such a declaration)";
     case DropReason::CustomProperty: return "a custom property: it sets no field, var() reads it";
     case DropReason::Unresolved: return "could not be resolved";
     case DropReason::OnlyClassified: return "its value lands in no field";

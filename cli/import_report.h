@@ -38,6 +38,7 @@ enum class DropReason {
   WrittenOver,         // its field was written again from another property
   NoRecord,            // its rule made no record
   EmptyValue,          // nothing after the property name
+  UnclosedString,      // holds a string that a line break ended unclosed
   CustomProperty,      // "--name: value": no field, var() reads it
   Unresolved,          // var(), a math function or a colour the resolving step could not resolve
   OnlyClassified,      // its only effect: the record became a table cell

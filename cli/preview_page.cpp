@@ -9,6 +9,7 @@
 
 #include "block_builder.h"
 #include "block_decoder.h"
+#include "css/declaration_cut.h"
 #include "host_io.h"
 #include "text_codec.h"
 
@@ -111,7 +112,8 @@ RecordRules recordRules(const ImportReport &report) {
 std::string sourceText(const DeclarationReport &d) { return d.property + ": " + d.value; }
 
 std::string propertyOf(const std::string &declaration) {
-  return lowered(trimmed(std::string_view(declaration).substr(0, declaration.find(':'))));
+  const std::size_t colon = cssfilter::cutDeclaration<true>(declaration, 0).colon;
+  return lowered(trimmed(std::string_view(declaration).substr(0, colon)));
 }
 
 // Whether declaration k of rule i loses something in `record`: it is dropped
@@ -440,56 +442,31 @@ std::string contents(const std::vector<RecordView> &views) {
 
 std::vector<std::string> bodyDeclarations(std::string_view body) {
   std::vector<std::string> out;
-  std::string current;
-  bool block = false;
-  auto finish = [&] {
-    std::string piece = trimmed(current);
-    if (!piece.empty() && !block && piece.find(':') != std::string::npos) out.push_back(std::move(piece));
-    current.clear();
-    block = false;
-  };
-  std::size_t depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (quote) {
-      current += c;
-      if (c == '\\' && i + 1 < body.size()) {
-        current += body[++i];
-      } else if (c == quote || c == '\n') {
-        quote = 0;  // a line break ends a string that was not closed
-      }
-      continue;
-    }
-    if (c == '/' && i + 1 < body.size() && body[i + 1] == '*') {
-      const std::size_t end = body.find("*/", i + 2);
-      i = end == std::string_view::npos ? body.size() : end + 1;
-      current += ' ';
-      continue;
-    }
-    if (c == '\\' && i + 1 < body.size()) {
-      current += c;
-      current += body[++i];
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[' || c == '{') {
-      ++depth;
-      block = block || c == '{';
-    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
-      --depth;
-      if (c == '}' && depth == 0 && block) {
-        finish();  // a nested rule ends with its block
+  for (std::size_t from = 0; from < body.size();) {
+    const cssfilter::DeclarationCut cut = cssfilter::cutDeclaration<true>(body, from);
+    const std::string_view text = body.substr(from, cut.end - from);
+    from = cut.next;
+    if (cut.block || cut.badString || cut.colon == cssfilter::DeclarationCut::npos) continue;
+    // The text with each comment outside strings made one space.
+    std::string piece;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t end = i + 1;
+      if (text[i] == '"' || text[i] == '\'') {
+        end = cssfilter::stringEnd(text, i).end;
+      } else if (text[i] == '\\') {
+        end = std::min(i + 2, text.size());
+      } else if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+        const std::size_t close = text.find("*/", i + 2);
+        i = close == std::string_view::npos ? text.size() : close + 1;
+        piece += ' ';
         continue;
       }
-    } else if (c == ';' && depth == 0) {
-      finish();
-      continue;
+      piece += text.substr(i, end - i);
+      i = end - 1;
     }
-    current += c;
+    piece = trimmed(piece);
+    if (!piece.empty()) out.push_back(std::move(piece));
   }
-  finish();
   return out;
 }
 

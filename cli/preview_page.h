@@ -46,10 +46,12 @@ std::vector<ExportedRecord> exportRecords(const ImportReport &report);
 // i + 1, a record at a time.
 void writePreviewPage(const ImportReport &report, const std::vector<ExportedRecord> &exported, TextSink &out);
 
-// The declarations of a rule body as a browser cuts them: at each ";"
-// outside strings, brackets and blocks, trimmed, comments left out; a piece
-// that holds a block (a nested rule, which ends with it) or no colon is not
-// a declaration.
+// The declarations of a rule body as a browser cuts them, by the import's
+// own cut (cutDeclaration): at each ";" outside strings, brackets, blocks,
+// comments and escapes, trimmed, comments left out; a piece that holds a
+// block (a nested rule, which ends with it), a string left open at a line
+// break (which a browser drops) or no colon outside those is not a
+// declaration.
 std::vector<std::string> bodyDeclarations(std::string_view body);
 
 // The declarations of a rule body that may be set on an element as its

@@ -1,8 +1,10 @@
 #include "css/declaration_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
+#include "css/declaration_cut.h"
 #include "css/parse_observer.h"
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
@@ -27,7 +29,7 @@ constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
   if (ascii::isAlnum(c) || c >= 0x80) return true;
   switch (c) {
     case '#': case '.': case '-': case '(': case ')': case ',':
-    case '"': case '\'': case '%': case '/':
+    case '%': case '/':
       return true;
     default:
       return false;
@@ -69,49 +71,28 @@ bool isPriorityMarker(std::string_view body, std::size_t i) {
   return !(ascii::isAlnum(next) || next == '-' || next == '_' || next >= 0x80);
 }
 
-// Runs of name bytes and of value bytes are taken whole; the name and the
-// value stay views of the body unless a dropped byte splits them.  With
-// kObserved the diagnostics hear of every declaration cut; without, the
-// loop is the plain one.
-template <bool kObserved>
-void cutDeclarations(std::string_view body, LonghandSink& sink) {
+// Keeps the value bytes of body[from, to): strings whole, as written, and
+// of everything else what the filter keeps.  True when bytes were left out.
+bool filterValue(std::string_view body, std::size_t from, std::size_t to, PieceText& value) {
   const char* const data = body.data();
-  const std::size_t size = body.size();
-  PieceText name;
-  PieceText value;
-  bool afterColon = false;
-  bool afterPriority = false;  // the rest of the declaration is ignored
-  [[maybe_unused]] std::size_t start = 0;  // where the declaration's name begins
-  [[maybe_unused]] bool removed = false;   // bytes of the value were left out
-  for (std::size_t i = 0; i < size; ++i) {
+  bool removed = false;
+  for (std::size_t i = from; i < to; ++i) {
     const auto c = static_cast<unsigned char>(body[i]);
-    if constexpr (kObserved) {
-      if (c == ':' && afterColon && !afterPriority) removed = true;
-    }
-    if (c == ':') afterColon = true;
-    if (!afterColon) {
-      if (keptInName(c)) {
-        if constexpr (kObserved) {
-          if (name.empty()) start = i;
-        }
-        std::size_t end = i + 1;
-        while (end < size && keptInName(static_cast<unsigned char>(body[end]))) ++end;
-        name.keep(data + i, data + end);
-        i = end - 1;
-      }
-    } else if (afterPriority) {
-      // Skipped up to the ";".
+    if (c == '"' || c == '\'') {
+      const std::size_t end = std::min(stringEnd(body, i).end, to);
+      value.keep(data + i, data + end);
+      i = end - 1;
     } else if (c == '\\') {
-      // An escape stays in the value as written, with the byte it escapes
-      // (a ";" still ends the declaration); face names decode it later.
+      // An escape stays in the value as written, with the byte it escapes;
+      // face names decode it later.  Before a line break it escapes nothing.
       const std::size_t from = i;
-      if (i + 1 < size && body[i + 1] != ';') ++i;
+      if (i + 1 < to && !isLineBreak(static_cast<unsigned char>(body[i + 1]))) ++i;
       value.keep(data + from, data + i + 1);
-    } else if (c == '!' && isPriorityMarker(body, i)) {
-      afterPriority = true;
+    } else if (c == '!' && isPriorityMarker(body.substr(0, to), i)) {
+      break;  // the rest of the declaration is ignored
     } else if (keptInValue(c)) {
       std::size_t end = i + 1;
-      while (end < size && keptInValue(static_cast<unsigned char>(body[end]))) ++end;
+      while (end < to && keptInValue(static_cast<unsigned char>(body[end]))) ++end;
       value.keep(data + i, data + end);
       i = end - 1;
     } else if (ascii::isSpace(c)) {
@@ -124,28 +105,55 @@ void cutDeclarations(std::string_view body, LonghandSink& sink) {
       }
     } else if ((c == '+' || c == '*') && insideParentheses(value.view())) {
       value.keep(data + i, data + i + 1);
-    } else if constexpr (kObserved) {
-      if (c != ':' && c != ';') removed = true;
+    } else {
+      removed = true;
     }
-    if (c == ';' || i + 1 == size) {
-      if (!name.empty() && !value.empty()) {
-        if constexpr (kObserved) {
-          sink.diagnostics->declarationCut(name.view(), value.view(), start,
-                                           c == ';' ? i : size, removed);
-        }
-        declareProperty(sink, name.view(), value.view());
-      } else if constexpr (kObserved) {
-        if (!name.empty()) {
-          sink.diagnostics->declarationCut(name.view(), {}, start, c == ';' ? i : size, removed);
+  }
+  return removed;
+}
+
+// Each declaration as cutDeclaration cuts it; of its name the name bytes
+// are kept, of its value what filterValue keeps.  Name and value stay views
+// of the body unless a dropped byte splits them.  One that holds a string
+// ended by a line break is dropped, as CSS drops it.  With kObserved the
+// diagnostics hear of every declaration cut; without, the loop is the plain
+// one.
+template <bool kObserved>
+void cutDeclarations(std::string_view body, LonghandSink& sink) {
+  const char* const data = body.data();
+  const std::size_t size = body.size();
+  PieceText name;
+  PieceText value;
+  std::size_t from = 0;
+  while (from < size) {
+    const DeclarationCut cut = cutDeclaration(body, from);
+    const std::size_t nameEnd = std::min(cut.colon, cut.end);
+    [[maybe_unused]] std::size_t start = 0;  // where the declaration's name begins
+    for (std::size_t i = from; i < nameEnd; ++i) {
+      if (!keptInName(static_cast<unsigned char>(body[i]))) continue;
+      if (name.empty()) start = i;
+      std::size_t end = i + 1;
+      while (end < nameEnd && keptInName(static_cast<unsigned char>(body[end]))) ++end;
+      name.keep(data + i, data + end);
+      i = end - 1;
+    }
+    [[maybe_unused]] bool removed = false;  // bytes of the value were left out
+    if (cut.colon < cut.end) removed = filterValue(body, cut.colon + 1, cut.end, value);
+    if (!name.empty()) {
+      if constexpr (kObserved) {
+        sink.diagnostics->declarationCut(name.view(), cut.badString ? std::string_view() : value.view(),
+                                         start, cut.end, removed);
+        if (cut.badString) {
+          sink.diagnostics->unclosedString();
+        } else if (value.empty()) {
           sink.diagnostics->emptyValue();
         }
       }
-      name.clear();
-      value.clear();
-      afterColon = false;
-      afterPriority = false;
-      if constexpr (kObserved) removed = false;
+      if (!value.empty() && !cut.badString) declareProperty(sink, name.view(), value.view());
     }
+    name.clear();
+    value.clear();
+    from = cut.next;
   }
 }
 

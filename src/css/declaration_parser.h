@@ -1,7 +1,7 @@
-// Block bodies -> declarations.  A character filter rather than a grammar:
-// it keeps the bytes that can occur in the names and values the filter
-// understands and drops everything else, with no notion of strings or
-// functions.
+// Block bodies -> declarations.  Cut as CSS cuts them, then filtered: of
+// names and values it keeps the bytes that can occur in the names and
+// values the filter understands (and strings whole) and drops everything
+// else.
 #pragma once
 
 #include <string_view>
@@ -40,20 +40,24 @@ class LonghandSink {
   ~LonghandSink() = default;
 };
 
-// Cuts a block body (without braces, comments and control characters) into
-// name/value pairs and hands each pair whose name and value are both
-// non-empty to declareProperty, in order, which hands `sink` whatever
-// longhands it keeps (possibly none).
+// Cuts a block body (without braces and comments; of the control
+// characters only a line break that ends an unclosed string or follows a
+// backslash is left) into declarations as CSS cuts them (cutDeclaration: at
+// a ";" outside strings, brackets and escapes, the name before the first
+// such ":") and hands each one whose name and value are both non-empty to
+// declareProperty, in order, which hands `sink` whatever longhands it keeps
+// (possibly none).  A declaration holding a string that a line break ended
+// unclosed is dropped.
 //
-// Names keep letters, digits, "-" and "*".  Values keep letters, digits,
-// bytes 0x80-0xFF and # . - ( ) , " ' % /, and inside parentheses also "+"
-// and "*" (the arithmetic of calc()); each whitespace byte after the first
-// kept byte becomes one space (so a value may end in spaces, which
-// addDeclaration removes).  A backslash stays in the value together with the
-// byte after it, whatever that is, except a ";".  A priority marker ("!",
-// optional whitespace, "important" in any case) ends the value; the rest of
-// the declaration is ignored.  A ";" ends a declaration even inside quotes,
-// and a second ":" is dropped.
+// Names keep letters, digits, "-" and "*".  Values keep strings whole, as
+// written with their quotes; outside strings, letters, digits, bytes
+// 0x80-0xFF and # . - ( ) , % /, and inside parentheses also "+" and "*"
+// (the arithmetic of calc()); each whitespace byte after the first kept
+// byte becomes one space (so a value may end in spaces, which addDeclaration
+// removes).  A backslash stays in the value together with the byte after
+// it.  A priority marker ("!", optional whitespace, "important" in any case)
+// outside strings ends the value; the rest of the declaration is ignored.
+// A ":" after the first, and a ";" inside brackets, are dropped.
 void parseDeclarations(std::string_view body, LonghandSink& sink);
 
 }  // namespace cssfilter

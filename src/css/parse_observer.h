@@ -13,7 +13,7 @@
 //   or
 //     ruleStarted, selectorNamed...,
 //     [bodyStarted, then per declaration: declarationCut, then what became
-//      of it (emptyValue, unknownProperty, customPropertyKept,
+//      of it (emptyValue, unclosedString, unknownProperty, customPropertyKept,
 //      declarationDeferred, valueResolved, valueUnresolved, valueRefused,
 //      shorthandPartDropped, valueChanged, longhandKept, in the order they
 //      happen)],
@@ -99,6 +99,10 @@ class ParseObserver {
   // The declaration just cut has no value (a name with no ":", or nothing
   // after it); nothing is dispatched.
   virtual void emptyValue() {}
+  // The declaration just cut holds a string that a line break ended before
+  // its closing quote; CSS drops such a declaration, and nothing is
+  // dispatched (its value is given as empty).
+  virtual void unclosedString() {}
   // The resolving step gave longhand `id` the value `to` for `from`, its
   // value as the declaration or the shorthand gave it.
   virtual void valueResolved(PropertyId id, std::string_view from, std::string_view to) {}

@@ -1,5 +1,7 @@
 #include "css/scanner.h"
 
+#include "css/declaration_cut.h"
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -341,10 +343,11 @@ void Scanner::closeBlock() {
   if (diagnostics_ != nullptr) diagnostics_->atRuleBlockLeft(cursor_);
 }
 
-// Collects a block body up to the next "}" (or the end of the input, which
-// completes the block all the same).  The block of an at-rule is skipped up
-// to its matching "}" instead, so that the rules nested in it neither become
-// rules of their own nor leave a "}" for the next prelude.
+// Collects a block body up to the next "}" outside strings and escapes (or
+// the end of the input, which completes the block all the same).  The block
+// of an at-rule is skipped up to its matching "}" instead, so that the rules
+// nested in it neither become rules of their own nor leave a "}" for the
+// next prelude.
 void Scanner::readBlock() {
   clearToken();
   if (state_ == InAtRule) {
@@ -354,18 +357,73 @@ void Scanner::readBlock() {
     return;
   }
   while (!atEnd()) {
-    const std::size_t plain = runEnd(kMarkerStart | kDropped | kBlockEnd);
+    const std::size_t plain = runEnd(kMarkerStart | kDropped | kBlockEnd | kString);
     keep(cursor_, plain);
     cursor_ = plain;
     if (atEnd() || current() == '}') break;
     skipComments();
     if (atEnd() || current() == '}') break;
     const unsigned char c = current();
-    if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
-    ++cursor_;
+    if (c == '"' || c == '\'') {
+      readString(static_cast<char>(c));
+    } else if (c == '\\') {
+      readEscape(false);
+    } else {
+      if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
+      ++cursor_;
+    }
   }
   state_ = BlockRead;
   if (!atEnd()) ++cursor_;
+}
+
+// From a backslash: it stays, with the byte after it whatever that is, so
+// that the declaration cutter sees the same escape.  A line break after it
+// is escaped by nothing: outside a string both stay (the cutter then takes
+// the backslash alone); inside one both go, as the line is continued.
+void Scanner::readEscape(bool inString) {
+  const std::size_t at = cursor_;
+  ++cursor_;
+  if (atEnd()) {
+    keep(at, cursor_);
+    return;
+  }
+  if (!isLineBreak(current())) {
+    keep(at, cursor_ + 1);
+    ++cursor_;
+    return;
+  }
+  const bool crlf = current() == '\r' && remaining() >= 2 && input_[cursor_ + 1] == '\n';
+  if (!inString) keep(at, cursor_ + 1);
+  cursor_ += crlf ? 2 : 1;
+}
+
+// Collects a quoted string of a block body, from its opening quote: up to
+// its closing quote, or up to a line break (a string left open, which the
+// cutter drops with its declaration: the line break stays in the body to
+// tell it so), or to the end of the input.  Comments and braces in it are
+// its own bytes; control characters are dropped as elsewhere.
+void Scanner::readString(char quote) {
+  keep(cursor_, cursor_ + 1);
+  ++cursor_;
+  while (!atEnd()) {
+    const std::size_t plain = runEnd(kDropped | kString);
+    keep(cursor_, plain);
+    cursor_ = plain;
+    if (atEnd()) return;
+    const unsigned char c = current();
+    if (c == '\\') {
+      readEscape(true);
+      continue;
+    }
+    if (c == static_cast<unsigned char>(quote) || isLineBreak(c)) {
+      keep(cursor_, cursor_ + 1);
+      ++cursor_;
+      return;
+    }
+    if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
+    ++cursor_;
+  }
 }
 
 // Skips the body of an at-rule block and its closing "}", counting the "{"

@@ -1,16 +1,19 @@
 // The CSS scanner: cuts 8-bit CSS text into rule preludes (the text before a
-// "{") and block bodies (the text between "{" and the next "}"), skipping
+// "{") and block bodies (the text between "{" and the "}" that ends it), skipping
 // comments, comment markers and at-rules.
 //
-// Outside skipped at-rule blocks the scanner knows no strings, escapes or
-// functions: quotes, backslashes and parentheses are ordinary bytes, so a
-// ";", "{" or "}" inside a quoted string ends whatever is being read.  It
-// follows the nesting of at-rule blocks: one whose rules are the sheet's own
-// (rulesAreRead: print media, cascade layers) is entered and its rules are
-// read as if they stood at the top level; any other is skipped whole,
-// strings, escapes and comments passed over.  Control characters are dropped
-// (not replaced), so a line break inside a prelude joins the words on both
-// sides of it.
+// In preludes the scanner knows no strings, escapes or functions: quotes,
+// backslashes and parentheses are ordinary bytes there, so a ";" or "{"
+// inside a quoted string ends the prelude.  A block body ends at the first
+// "}" outside strings, comments and escapes; strings are kept as written
+// (comment markers in them included), and the line break that ends a
+// string left open stays in the body so that the declaration cutter drops
+// the declaration holding it.  The scanner follows the nesting of at-rule
+// blocks: one whose rules are the sheet's own (rulesAreRead: print media,
+// cascade layers) is entered and its rules are read as if they stood at the
+// top level; any other is skipped whole, strings, escapes and comments
+// passed over.  Other control characters are dropped (not replaced), so a
+// line break inside a prelude joins the words on both sides of it.
 //
 // All state belongs to one Scanner object, so parses on different threads
 // never share anything.
@@ -153,6 +156,8 @@ class Scanner {
 
   void readPrelude(bool& done);
   void readBlock();
+  void readString(char quote);
+  void readEscape(bool inString);
   void skipAtRuleBlock();
   void skipString(char quote);
   // Leaves the innermost at-rule block whose rules are read.

@@ -1121,9 +1121,11 @@ PY
   # A face with a character the code page lacks; a name with several.
   printf '.\xe6\x97\xa5\xe6\x9c\xac { color: red }\np {\n  font-family: "A\xe5\xbe\xaeB" }\n' >names.css
   run 0 roundtrip names.css
-  contains out "font-family: 'AB';"
+  # A string keeps every byte, the code page's "?" too (the export
+  # escapes it).
+  contains out "font-family: 'A\\3f B';"
   warnings_are 'cssfilter: names.css:1:1: warning: .日本 is named ".??": Windows-1252 has no 日, 本' \
-    "cssfilter: names.css:3:3: warning: font-family: \"A微B\" is stored as face 'AB': Windows-1252 has no 微"
+    "cssfilter: names.css:3:3: warning: font-family: \"A微B\" is stored as face 'A?B': Windows-1252 has no 微"
   # No style came through: nothing but values the check refuses, or
   # properties the filter has no field for; the output is empty.
   printf 'a { color: ; font-size: 12qq }\n' >nothing.css

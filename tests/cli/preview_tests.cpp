@@ -215,7 +215,11 @@ TEST(PreviewBodyDeclarations, CutAsABrowserCutsThem) {
       {"a: \\;x; b: \"q\\\";r\"", {"a: \\;x", "b: \"q\\\";r\""}},
       {"color: red; &:hover { color: blue; } margin: 0", {"color: red", "margin: 0"}},
       {"junk; x: y", {"x: y"}},
-      {"a: \"open\n; b: c", {"a: \"open", "b: c"}},
+      {"a: \"open\n; b: c", {"b: c"}},
+      {"a: \"x/*\" /* \"; */ ; b: 'y\\'; z'", {"a: \"x/*\"", "b: 'y\\'; z'"}},
+      {"u: url(data:image/png;base64,AA==); v: f((1;2)[3;4])", {"u: url(data:image/png;base64,AA==)", "v: f((1;2)[3;4])"}},
+      {"a: (]; b: c); d: e", {"a: (]; b: c)", "d: e"}},
+      {"a\\:b: c; \"p:q\" r; /* x: y */ s", {"a\\:b: c"}},
       {"", {}},
   };
   for (const auto &[body, want] : cases) EXPECT_EQ(bodyDeclarations(body), want) << body;

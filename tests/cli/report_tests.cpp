@@ -270,6 +270,8 @@ const FateCase kFates[] = {
     {"a padding stored in the cell", "p {\npadding-left: 2pt }", 2, Fate::Stored, DropReason::None,
      "cell.leftPadding=2pt"},
     {"no value", "p {\ncolor: ;\nmargin-top: 6pt }", 2, Fate::Dropped, DropReason::EmptyValue, ""},
+    {"a string left open at its line", "p {\nfont-family: \"Open\n; color: red }", 2, Fate::Dropped,
+     DropReason::UnclosedString, ""},
     {"a custom property", ":root {\n--c: red }", 2, Fate::Dropped, DropReason::CustomProperty, ""},
     {"a variable from the root", ":root { --c: #212529 }\np {\ncolor: var(--c) }", 3, Fate::Stored,
      DropReason::None, "var(--c) -> #212529, from :root at line 1"},
@@ -391,6 +393,25 @@ TEST(ReportRules, EscapedSelectorsNameTheirRecords) {
   EXPECT_EQ(report.records[0].name, "#main");
   EXPECT_EQ(report.records[1].name, ".a/b");
   EXPECT_EQ(report.records[2].name, ".c,d");
+}
+
+TEST(ReportRules, DeclarationsAsCssCutsThem) {
+  const std::pair<const char *, std::vector<std::string>> cases[] = {
+      {"p { content: \"a;color:blue;\"; font-family: \"x;font-size:30pt\" }",
+       {"content: \"a;color:blue;\"", "font-family: \"x;font-size:30pt\""}},
+      {"p { x: url(data:image/png;base64,AA==) red; y: f(a;b) [c;d] }",
+       {"x: url(data:image/png;base64,AA==) red", "y: f(a;b) [c;d]"}},
+      {"p { a: b\\;c; d\\:e: f }", {"a: b\\;c", "de: f"}},
+      {"p { a: 1 /* ; } */; b: \"}\" }", {"a: 1 /* ; } */", "b: \"}\""}},
+      {"p { a: \"open\n; b: c }", {"a: \"open", "b: c"}},
+  };
+  for (const auto &[css, want] : cases) {
+    const ImportReport report = reportOf(css);
+    ASSERT_EQ(report.rules.size(), 1u) << css;
+    std::vector<std::string> listed;
+    for (const DeclarationReport &d : report.rules[0].declarations) listed.push_back(d.property + ": " + d.value);
+    EXPECT_EQ(listed, want) << css;
+  }
 }
 
 TEST(ReportRules, DeclarationPlaces) {

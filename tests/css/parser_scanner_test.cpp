@@ -63,9 +63,20 @@ TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
       {"div\np{color:red}", "divp{color:red}"},
       {"p{font-family:Times\nNew}", "p{font-family:TimesNew}"},
       {"p\x01\x7f{color:\x1fred}", "p{color:red}"},
-      // Quotes protect nothing from ";" and "}".
-      {"p{font-family:\"a;b\"}", "p{font-family:a}"},
-      {"p{font-family:\"a}b\"}", "p{font-family:a}"},
+      // A block ends at a "}" outside strings, comments and escapes, and a
+      // string keeps its bytes, comment markers included.
+      {"p{font-family:\"a;b\"}", "p{font-family:a;b}"},
+      {"p{font-family:\"a}b\"}q{color:red}", "p{font-family:a}b}q{color:red}"},
+      {"p{font-family:'a/*}*/b'}", "p{font-family:a/*}*/b}"},
+      {"p{/*}*/color:red}q{color:blue}", "p{color:red}q{color:blue}"},
+      {"p{font-family:a\\}b}q{color:red}", "p{font-family:a\\}b}q{color:red}"},
+      {"p{font-family:\"a\\\"}\"}", "p{font-family:a\\\"}}"},
+      // A string left open ends at its line: its declaration is dropped and
+      // the block goes on; one left open at the end of the text ends there.
+      {"p{font-family:\"a}\n;color:red}q{color:blue}", "p{color:red}q{color:blue}"},
+      {"p{font-family:'a\r\n}q{color:blue}", "p{}q{color:blue}"},
+      {"p{font-family:\"a\\\nb\"}", "p{font-family:ab}"},
+      {"p{color:red;font-family:\"a b", "p{color:red;font-family:a b}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseToDump(c.css), c.dump) << "css: " << c.css;

@@ -56,11 +56,26 @@ TEST(ParserValues, BlockBodiesBecomeDeclarations) {
       {"font-family:a !importanx", "font-family:a importanx"},
       {"font-family:a !xmportant", "font-family:a xmportant"},
       {"font-family:a !\n\timportant", "font-family:a"},
-      // A backslash stays, with the byte it escapes; an escaped ";" still
-      // ends the declaration.
+      // A backslash stays, with the byte it escapes; an escaped ";" or ":"
+      // neither ends the declaration nor the name.
       {"font-family:a\\_b\\!important\\", "font-family:a\\_b\\!important\\"},
       {"font-family:a\\3b b", "font-family:a\\3b b"},
-      {"font-family:a\\;color:red", "font-family:a\\;color:red"},
+      {"font-family:a\\;color:red", "font-family:a\\;colorred"},
+      {"font\\:family:a;color:red", "color:red"},
+      // Declarations end at a ";" outside strings and brackets; the name at
+      // the first ":" outside them.  Strings keep every byte, and no
+      // priority marker is looked for in them.
+      {"font-family:\"a;b:c\";color:red", "font-family:a;b:c;color:red"},
+      {"font-family:'a !important_&+';color:red", "font-family:a !important_&+;color:red"},
+      {"color:red;x:f(a;color:blue)", "color:red"},
+      {"color:red;x:[a;color:blue]", "color:red"},
+      {"color:red;x:{a;color:blue", "color:red"},
+      {"color:red;x:(];color:blue);y:(", "color:red"},
+      {"color:red;x:url(data:image/png;base64,AA==)", "color:red"},
+      {"x:(a:b;c);color:red", "color:red"},
+      // A string left open at a line break drops its declaration only.
+      {"font-family:\"a\n;color:red", "color:red"},
+      {"color:red;font-family:'a;b\n", "color:red"},
       // Name bytes are letters, digits, "-" and "*"; the rest is dropped.
       {"mar gin-top:1px", "margin-top:1px"},
       {"*color:red", ""},

@@ -1,8 +1,9 @@
 // QM_Import on the CSS that real style sheets are written in: at-rule blocks,
 // priority markers, letters beyond ASCII, keywords in capitals, lengths too
 // large for their fields, border width keywords, blank selectors, characters
-// outside the code page and escaped face names.  Each table is {CSS text ->
-// every record of the block}; the last test imports the shared corpus.
+// outside the code page, escaped face names, and declarations cut as CSS
+// cuts them.  Each table is {CSS text -> every record of the block}; the
+// last test imports the shared corpus.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +46,65 @@ TEST(ImportMends, AtRuleBlocksAreSkippedWhole) {
       {"@import url(x.css); @charset \"x\"; p {color:red}",
        "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
   });
+}
+
+TEST(ImportMends, DeclarationsAreCutOutsideStringsBracketsAndEscapes) {
+  expectRecords({
+      // A ";" or ":" in a string is the string's: the face keeps it, and no
+      // colour or size comes out of it.
+      {"p { content: \"a;color:blue;\"; font-family: \"x;font-size:30pt\" }",
+       "p {kind=1 face=\"x;font-size:30pt\" wface=\"x;font-size:30pt\" pflags=0x20 f214=1 A=0x1 B=0x101000}"},
+      {"p { font-family: 'a:b !important' }",
+       "p {kind=1 face=\"a:b !important\" wface=\"a:b !important\" pflags=0x20 f214=1 A=0x1 B=0x101000}"},
+      // A "}" in a string or a comment ends no block.
+      {"a { content: \"}\" ; color: red } b { color: blue }",
+       "a {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} "
+       "b {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"a { /* } */ color: red } b { /* ; color: blue */ }",
+       "a {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} b {-}"},
+      // Inside brackets a ";" ends nothing, wherever the closing bracket is
+      // (a bracket of another kind closes nothing).
+      {"p { color: red; x: f(a;color:blue) }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"p { color: red; x: [a;color:blue]; y: (];color:blue) }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"p { color: red; x: {a;color:blue }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"p { background: url(data:image/png;base64,iVBORw0KGgo=) red; margin-top: 6pt }",
+       "p {kind=1 back=0xff pflags=0x20 before=120 f214=1 A=0x100 B=0x101010 | 3(5,3,0;120)}"},
+      // Escapes: "\;" and "\}" are bytes of the value.
+      {"p { color: red; font-family: a\\;color:blue }",
+       "p {kind=1 face=\"a;colorblue\" wface=\"a;colorblue\" color=0xff pflags=0x20 f214=1 A=0x81 B=0x101000}"},
+      {"p { font-family: a\\}b; color: red } q { color: blue }",
+       "p {kind=1 face=\"a}b\" wface=\"a}b\" color=0xff pflags=0x20 f214=1 A=0x81 B=0x101000} "
+       "q {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      // A string left open at the end of a line drops its declaration and
+      // nothing else; one left open at the end of the sheet ends there.
+      {"p { font-family: \"Open\n; color: red }\nq { color: blue }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} "
+       "q {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"p { color: red; font-family: 'Open\n}\nq { color: blue }",
+       "p {kind=1 color=0xff pflags=0x20 f214=1 A=0x80 B=0x101000} "
+       "q {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}"},
+      {"p { color: red; font-family: \"Open Sans",
+       "p {kind=1 face=\"Open Sans\" wface=\"Open Sans\" color=0xff pflags=0x20 f214=1 A=0x81 B=0x101000}"},
+  });
+}
+
+// The scanner reads a body sixteen bytes a round: a quote, a ";" or a "}"
+// in a string on either side of the end of a round changes nothing.
+TEST(ImportMends, StringsAcrossTheScannersRounds) {
+  for (std::size_t n = 0; n <= 30; ++n) {
+    const std::string face = std::string(n, 'x') + ";}";
+    for (const char* quote : {"\"", "'"}) {
+      const std::string css = "p{font-family:" + std::string(quote) + face + quote + ";color:red}q{color:blue}";
+      EXPECT_EQ("p {kind=1 face=\"" + face + "\" wface=\"" + face +
+                    "\" color=0xff pflags=0x20 f214=1 A=0x81 B=0x101000} "
+                    "q {kind=1 color=0xff0000 pflags=0x20 f214=1 A=0x80 B=0x101000}",
+                blockDump(importStyleText(css)))
+          << css;
+    }
+  }
 }
 
 TEST(ImportMends, PriorityMarkerIsNotPartOfTheValue) {
