@@ -76,6 +76,8 @@ TEST(ParserScanner, CutsTextIntoRulesAndRecoversFromStrayText) {
       {"p{font-family:\"a}\n;color:red}q{color:blue}", "p{color:red}q{color:blue}"},
       {"p{font-family:'a\r\n}q{color:blue}", "p{}q{color:blue}"},
       {"p{font-family:\"a\\\nb\"}", "p{font-family:ab}"},
+      // A backslash before a line break escapes nothing outside a string.
+      {"p{font-family:a\\\n\"b;c\";color:red}", "p{font-family:a\\ \"b;c\";color:red}"},
       {"p{color:red;font-family:\"a b", "p{color:red;font-family:a b}"},
   };
   for (const Case& c : cases) {
