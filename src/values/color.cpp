@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -235,7 +236,7 @@ std::map<std::string, std::string> buildColorTable() {
 // blanks, an optional sign and an optional "0x" prefix, then digits up to the
 // first character that is not one; no digits give 0.  At most six digits
 // arrive here, so the value cannot overflow.
-std::int32_t readHex(const std::string& text) {
+std::int32_t readHex(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpaceC(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
@@ -257,7 +258,7 @@ std::int32_t readHex(const std::string& text) {
 }
 
 // "#rrggbb" (seven characters) -> red + green * 256 + blue * 65536.
-ColorNumber hexColor(const std::string& sevenChars) {
+ColorNumber hexColor(std::string_view sevenChars) {
   auto bits = static_cast<std::uint32_t>(readHex(sevenChars.substr(1)));
   std::uint32_t red = (bits >> 16) & 0xffu;
   std::uint32_t green = (bits >> 8) & 0xffu;
@@ -488,8 +489,55 @@ const std::map<std::string, std::string>& colorTable() {
 }
 
 namespace {
-// Builds the table while the library loads, before any conversion can run.
+
+// The colour table's names with their numbers, in the table's (sorted)
+// order, so that a name is found without building a key string.
+struct NamedNumber {
+  std::string_view name;
+  ColorNumber color;
+};
+std::vector<NamedNumber> buildNamedNumbers() {
+  std::vector<NamedNumber> numbers;
+  numbers.reserve(colorTable().size());
+  for (const auto& [name, text] : colorTable()) numbers.push_back({name, hexColor(text)});
+  return numbers;
+}
+const std::vector<NamedNumber>& namedNumbers() {
+  static const std::vector<NamedNumber> numbers = buildNamedNumbers();
+  return numbers;
+}
+// Longer than any name of the table.
+constexpr std::size_t kLongestColorName = 32;
+
+// The number of the colour named `name` in any letter case, or kNotAColor.
+ColorNumber namedColor(std::string_view name) {
+  if (name.empty() || name.size() > kLongestColorName) return kNotAColor;
+  char lowered[kLongestColorName];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lowered, name.size());
+  const auto& numbers = namedNumbers();
+  const auto found = std::lower_bound(numbers.begin(), numbers.end(), key,
+                                      [](const NamedNumber& a, std::string_view b) { return a.name < b; });
+  return found != numbers.end() && found->name == key ? found->color : kNotAColor;
+}
+
+// Builds the tables while the library loads, before any conversion can run.
 [[maybe_unused]] const auto& kLoadedColorTable = colorTable();
+[[maybe_unused]] const auto& kLoadedNamedNumbers = namedNumbers();
+
+// Whether `text` starts with `prefix` (lower case) in any letter case.
+bool startsWithLowered(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void trimRight(std::string& text) {
@@ -519,37 +567,36 @@ bool isColorValue(std::string& word) {
     return true;
   }
   lowerAscii(word);
-  return colorTable().count(word) != 0;
+  return namedColor(word) != kNotAColor;
 }
 
 ColorReading readColor(std::string_view text) {
-  std::string copy(text);
-  trimRight(copy);
-  const std::size_t n = copy.size();
+  std::size_t n = text.size();
+  while (n > 0 && isSpaceC(static_cast<unsigned char>(text[n - 1]))) --n;
+  text = text.substr(0, n);
   ColorReading result;
 
-  if (n > 0 && copy[0] == '#') {
+  if (n > 0 && text[0] == '#') {
     if (n == 7) {
-      result.color = hexColor(copy);
+      result.color = hexColor(text);
     } else if (n == 4) {
-      std::string doubled = "#";
-      for (std::size_t i = 1; i < 4; ++i) doubled.append(2, copy[i]);
-      result.color = hexColor(doubled);
+      const char doubled[7] = {'#', text[1], text[1], text[2], text[2], text[3], text[3]};
+      result.color = hexColor(std::string_view(doubled, sizeof doubled));
     }
     return result;
   }
 
-  lowerAscii(copy);
-  const auto& table = colorTable();
-  if (auto entry = table.find(copy); entry != table.end()) {
-    result.color = hexColor(entry->second);
+  // Names and function names in any letter case; the numbers of a function
+  // hold no letter that its reading would tell from its lower case.
+  if (const ColorNumber named = namedColor(text); named != kNotAColor) {
+    result.color = named;
     return result;
   }
   for (const std::string_view function : {"rgb(", "rgba("}) {
-    if (copy.compare(0, function.size(), function) == 0) return rgbColor(copy, function.size());
+    if (startsWithLowered(text, function)) return rgbColor(text, function.size());
   }
   for (const std::string_view function : {"hsl(", "hsla("}) {
-    if (copy.compare(0, function.size(), function) == 0) return hslColor(copy, function.size());
+    if (startsWithLowered(text, function)) return hslColor(text, function.size());
   }
   return result;
 }

@@ -191,6 +191,18 @@ TEST(ColorTable, HoldsAllNamedAndSystemColours) {
   EXPECT_EQ(table.count("rebeccapurple"), 0u);
 }
 
+// The names are found in any letter case, the first and the last of the
+// table's order included.
+TEST(ColorTable, EveryNameReadsAsItsColour) {
+  for (const auto& [name, text] : colorTable()) {
+    EXPECT_EQ(parseColor(name.c_str()), parseColor(text.c_str())) << name;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(parseColor(upper.c_str()), parseColor(text.c_str())) << upper;
+    EXPECT_EQ(parseColor((name + "x").c_str()), kNotAColor) << name;
+  }
+}
+
 TEST(IsColorValue, ClassifiesAndNormalisesWords) {
   struct WordCase {
     const char* word;
