@@ -4,6 +4,10 @@
 #include <cstring>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "css/parse_observer.h"
 #include "css/properties.h"
 #include "css/property_dispatch.h"
@@ -222,15 +226,41 @@ LonghandResolution resolveLonghand(PropertyId id, std::string_view value, FontSi
 
 // ---- What a declaration needs ---------------------------------------------
 
+namespace {
+
+// The position of the first "(", "m" or "M" at or after `from`, or the
+// size of `value`: sixteen bytes at a time where they are there.
+std::size_t nextNeedByte(std::string_view value, std::size_t from) {
+  const std::size_t n = value.size();
+#if defined(__SSE2__)
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i lowerM = _mm_set1_epi8('m');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + from));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, open),
+                                      _mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), lowerM));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; from < n; ++from) {
+    const char c = value[from];
+    if (c == '(' || c == 'm' || c == 'M') return from;
+  }
+  return n;
+}
+
+}  // namespace
+
 ValueNeeds valueNeeds(PropertyId id, std::string_view value) {
   ValueNeeds needs;
   bool em = false;
   bool math = false;
   const std::size_t n = value.size();
   // Only a "(" (of var() or math) and an "m" (of rem or em) can matter.
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = nextNeedByte(value, 0); i < n; i = nextNeedByte(value, i + 1)) {
     const char c = value[i];
-    if (c != '(' && c != 'm' && c != 'M') continue;
     if (c == '(') {
       std::size_t start = i;
       while (start > 0 && ascii::isAlpha(static_cast<unsigned char>(value[start - 1]))) --start;

@@ -512,10 +512,12 @@ constexpr std::size_t kLongestColorName = 32;
 // The number of the colour named `name` in any letter case, or kNotAColor.
 ColorNumber namedColor(std::string_view name) {
   if (name.empty() || name.size() > kLongestColorName) return kNotAColor;
+  // Every name of the table is made of letters alone.
   char lowered[kLongestColorName];
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const char c = static_cast<char>(name[i] | 0x20);
+    if (c < 'a' || c > 'z') return kNotAColor;
+    lowered[i] = c;
   }
   const std::string_view key(lowered, name.size());
   const auto& numbers = namedNumbers();

@@ -42,6 +42,27 @@ TEST(ValueResolver, KnowsWhatADeclarationNeeds) {
   }
 }
 
+// Long values are read sixteen bytes at a time: a form is found at every
+// place of such a value, the first and last bytes and the ends of the
+// sixteen-byte pieces included, and a value full of bytes next to the ones
+// looked for needs nothing.
+TEST(ValueResolver, FindsAFormAnywhereInALongValue) {
+  const std::string filler(40, ',');
+  for (std::size_t at = 0; at <= filler.size(); ++at) {
+    for (const bool variable : {true, false}) {
+      std::string value = filler;
+      value.insert(at, variable ? "var(--a)" : " 2REM ");
+      const ValueNeeds needs = valueNeeds(prop::MarginTop, value);
+      EXPECT_EQ(needs.variables, variable) << value;
+      EXPECT_EQ(needs.fontSizes, !variable) << value;
+    }
+  }
+  const std::string near(50, static_cast<char>('m' + 1));
+  EXPECT_TRUE(valueNeeds(prop::MarginTop, near + "1rem").fontSizes);
+  const std::string others = std::string(20, ')') + std::string(20, 'L') + std::string(20, '\xCD') + "1 em";
+  EXPECT_FALSE(valueNeeds(prop::MarginTop, others).any());
+}
+
 class MapSource final : public VariableSource {
  public:
   explicit MapSource(std::map<std::string, std::string, std::less<>> values)
