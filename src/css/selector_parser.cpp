@@ -52,6 +52,12 @@ bool tidySelector(std::string_view piece, std::string& out) {
 
 std::vector<SelectorCompound> selectorCompounds(std::string_view selector) {
   std::vector<SelectorCompound> compounds;
+  selectorCompounds(selector, compounds);
+  return compounds;
+}
+
+void selectorCompounds(std::string_view selector, std::vector<SelectorCompound>& compounds) {
+  compounds.clear();
   int depth = 0;      // parentheses and brackets
   char quote = 0;
   std::size_t begin = 0;
@@ -94,15 +100,14 @@ std::vector<SelectorCompound> selectorCompounds(std::string_view selector) {
     ++i;
   }
   if (selector.size() > begin) compounds.push_back({begin, std::min(selector.size(), i), combinator});
-  return compounds;
 }
 
 namespace {
 
 // Where the simple selectors of a compound after its first begin: ".", "#",
 // "[" and ":" ("::" as one) outside parentheses, brackets and quotes.
-std::vector<std::size_t> conditionStarts(std::string_view selector, const SelectorCompound& part) {
-  std::vector<std::size_t> starts;
+void conditionStarts(std::string_view selector, const SelectorCompound& part, std::vector<std::size_t>& starts) {
+  starts.clear();
   int depth = 0;
   char quote = 0;
   for (std::size_t i = part.begin; i < part.end; ++i) {
@@ -125,13 +130,18 @@ std::vector<std::size_t> conditionStarts(std::string_view selector, const Select
     if (c == '(' || c == '[') ++depth;
     if ((c == ')' || c == ']') && depth > 0) --depth;
   }
-  return starts;
 }
 
 }  // namespace
 
 std::vector<std::string_view> inheritedScopes(std::string_view selector) {
-  std::vector<std::string_view> scopes;
+  InheritedScopes scopes;
+  return scopes.of(selector);
+}
+
+const std::vector<std::string_view>& InheritedScopes::of(std::string_view selector) {
+  std::vector<std::string_view>& scopes = scopes_;
+  scopes.clear();
   auto add = [&](std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (text.empty() || text == selector) return;
@@ -140,10 +150,12 @@ std::vector<std::string_view> inheritedScopes(std::string_view selector) {
     }
     scopes.push_back(text);
   };
-  const std::vector<SelectorCompound> compounds = selectorCompounds(selector);
+  std::vector<SelectorCompound>& compounds = compounds_;
+  selectorCompounds(selector, compounds);
   if (compounds.empty()) return scopes;
   const SelectorCompound& last = compounds.back();
-  const std::vector<std::size_t> starts = conditionStarts(selector, last);
+  std::vector<std::size_t>& starts = starts_;
+  conditionStarts(selector, last, starts);
   for (auto it = starts.rbegin(); it != starts.rend(); ++it) add(selector.substr(0, *it));
   if (compounds.size() > 1) {
     add(selector.substr(last.begin, last.end - last.begin));

@@ -81,6 +81,8 @@ struct SelectorCompound {
 // The compounds of a tidied selector, cut at combinators outside
 // parentheses, brackets and quotes ("a > b", "a>b" and "a ~ b" alike).
 std::vector<SelectorCompound> selectorCompounds(std::string_view selector);
+// The same into `compounds` (cleared first), reusing its storage.
+void selectorCompounds(std::string_view selector, std::vector<SelectorCompound>& compounds);
 
 // The other selector texts whose rules reach what `selector` matches, as
 // custom properties reach it, nearest first:
@@ -95,5 +97,18 @@ std::vector<SelectorCompound> selectorCompounds(std::string_view selector);
 // No text is listed twice, nor the selector itself; each is a view of
 // `selector`.
 std::vector<std::string_view> inheritedScopes(std::string_view selector);
+
+// inheritedScopes for one selector after another, reusing its storage from
+// call to call.
+class InheritedScopes {
+ public:
+  // The texts for `selector`, valid until the next call.
+  const std::vector<std::string_view>& of(std::string_view selector);
+
+ private:
+  std::vector<std::string_view> scopes_;
+  std::vector<SelectorCompound> compounds_;
+  std::vector<std::size_t> starts_;
+};
 
 }  // namespace cssfilter

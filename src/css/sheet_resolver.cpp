@@ -239,13 +239,17 @@ SheetResolver::Scope& SheetResolver::scopeOf(SelectorId id) {
   // What reaches the selector's elements: its wider selectors and
   // ancestors that declare custom properties, the universal selector, the
   // root.  Each is shorter than the selector, so building the chain ends.
-  std::vector<Scope*> chain;
-  std::vector<std::string_view> texts = inheritedScopes(sheet_.selectorName(id));
-  if (sheet_.selectorName(id) != "*") texts.emplace_back("*");
-  for (const std::string_view text : texts) {
+  // The selectors are found first: finding the scope of one may ask for
+  // the scopes of more, which reuses `inherited_`.
+  std::vector<SelectorId> others;
+  const auto consider = [&](std::string_view text) {
     const std::optional<SelectorId> other = sheet_.findSelector(text);
-    if (other && *other != id && sheet_.declaresCustom(*other)) chain.push_back(&scopeOf(*other));
-  }
+    if (other && *other != id && sheet_.declaresCustom(*other)) others.push_back(*other);
+  };
+  for (const std::string_view text : inherited_.of(sheet_.selectorName(id))) consider(text);
+  if (sheet_.selectorName(id) != "*") consider("*");
+  std::vector<Scope*> chain;
+  for (const SelectorId other : others) chain.push_back(&scopeOf(other));
   Scope& root = rootScope();
   // A selector that declares nothing looks where others of its chain do
   // (where the root does, when the root alone reaches it).

@@ -34,6 +34,7 @@
 
 #include "css/import_sheet.h"
 #include "css/parse_observer.h"
+#include "css/selector_parser.h"
 #include "css/vocabulary_ids.h"
 
 namespace cssfilter {
@@ -91,6 +92,7 @@ class SheetResolver {
   // The scopes of selectors that declare nothing themselves, by chain:
   // selectors reached by the same scopes share one.
   std::map<std::vector<Scope*>, Scope*> byChain_;
+  InheritedScopes inherited_;  // storage for scopeOf
   // The cycle flags of the custom properties being resolved, innermost last.
   std::vector<bool*> open_;
   std::optional<double> rootPoints_;
