@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "css/properties.h"
@@ -191,7 +192,7 @@ class SheetResolver::Collector final : public LonghandSink {
       }
       return;
     }
-    const std::string& text = resolver_->texts_.emplace_back(value);
+    const std::string_view text = resolver_->texts_.keep(value);
     const std::uint32_t index = resolver_->nextIndex_++;
     resolver_->longhands_.push_back(Longhand{id, text, index});
     if (diagnostics != nullptr) diagnostics->longhandKept(id, text, index);
@@ -203,6 +204,22 @@ class SheetResolver::Collector final : public LonghandSink {
  private:
   SheetResolver* resolver_;  // null: only the font size is kept
 };
+
+std::string_view SheetResolver::TextStore::keep(std::string_view text) {
+  while (block_ < blocks_.size() && blocks_[block_].size - used_ < text.size()) {
+    ++block_;
+    used_ = 0;
+  }
+  if (block_ == blocks_.size()) {
+    const std::size_t size = std::max(kBlockSize, text.size());
+    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[size]), size});  // not zeroed
+    used_ = 0;
+  }
+  char* const out = blocks_[block_].bytes.get() + used_;
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  used_ += text.size();
+  return std::string_view(out, text.size());
+}
 
 SheetResolver::SheetResolver(const ImportSheet& sheet, ParseObserver* observer)
     : sheet_(sheet),
@@ -262,16 +279,17 @@ SheetResolver::Scope& SheetResolver::scopeOf(SelectorId id) {
   }
   owned_.push_back(std::make_unique<Scope>(*this));
   Scope& scope = *owned_.back();
+  scope.chain.reserve(chain.size() + 2);
+  scope.chain.assign(chain.begin(), chain.end());
+  scope.chain.push_back(root_.get());
+  scope.chain.push_back(conditionalRoot_.get());
   if (declares) {
     sheet_.forEachEntry(id, [&](const ImportSheet::Entry& entry) {
       if (entry.kind == ImportSheet::EntryKind::Custom) scope.declare(entry.name, entry.value, entry.index);
     });
   } else {
-    byChain_.emplace(chain, &scope);
+    byChain_.emplace(std::move(chain), &scope);
   }
-  scope.chain = std::move(chain);
-  scope.chain.push_back(root_.get());
-  scope.chain.push_back(conditionalRoot_.get());
   return *(slot = &scope);
 }
 

@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,9 +96,30 @@ class SheetResolver {
   std::vector<bool*> open_;
   std::optional<double> rootPoints_;
   std::uint32_t nextIndex_;
+  // Texts kept until the next record, in blocks that never move and are
+  // reused from record to record.
+  class TextStore {
+   public:
+    std::string_view keep(std::string_view text);
+    void clear() {
+      block_ = 0;
+      used_ = 0;
+    }
+
+   private:
+    static constexpr std::size_t kBlockSize = 4096;
+    struct Block {
+      std::unique_ptr<char[]> bytes;
+      std::size_t size;
+    };
+    std::vector<Block> blocks_;
+    std::size_t block_ = 0;  // the block being filled
+    std::size_t used_ = 0;   // bytes of it taken
+  };
+
   // The current record's resolved longhands and the texts they view.
   std::vector<Longhand> longhands_;
-  std::deque<std::string> texts_;
+  TextStore texts_;
 };
 
 template <class Visit>
