@@ -1,5 +1,6 @@
 #include "css/value_resolver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -65,8 +66,12 @@ LonghandResolution resolveColour(PropertyId id, std::string_view value, std::str
       rewritten = true;
       value = out;
     }
-    const ColorReading reading = readColor(value);
-    transparent = reading.color != kNotAColor && reading.alpha == 0;
+    // An alpha follows a third comma or a "/"; without one a colour
+    // function is opaque, and it need not be read.
+    if (value.find('/') != std::string_view::npos || std::count(value.begin(), value.end(), ',') >= 3) {
+      const ColorReading reading = readColor(value);
+      transparent = reading.color != kNotAColor && reading.alpha == 0;
+    }
   }
   if (!transparent) return rewritten ? LonghandResolution{LonghandResolution::Resolved} : LonghandResolution{};
   // A background may be none; a text or border colour has no such value.
