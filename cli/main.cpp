@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -617,19 +618,161 @@ void showMessages(const Outcome &r, const Options &o) {
   if (r.error) std::cerr << "cssfilter: " << *r.error << "\n";
 }
 
-int run(Command command, const Options &o) {
-  installInterruptCleanup();
-  if (command == Command::Info) {
+// `info`: what the filter says of itself, to -o or standard output.
+int runInfo(const Options &o) {
+  try {
+    std::string note = writeFile(o.output.empty() ? "-" : o.output, bytesOf(infoText()));
+    if (!note.empty()) std::cerr << "cssfilter: " << note << "\n";
+    return 0;
+  } catch (const FileError &e) {
+    std::cerr << "cssfilter: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+// Where a batch writes: one target per input with -d, or for a single
+// input; otherwise the outputs are joined, in the order of the inputs.
+struct BatchTargets {
+  bool joined = false;
+  OutputTarget joinedTarget;
+  std::vector<OutputTarget> each;  // by input; none when joined
+  // Every file the batch writes, to be checked against the inputs.
+  std::vector<OutputTarget> outputs(const Options &o) const {
+    std::vector<OutputTarget> all = joined ? std::vector<OutputTarget>{joinedTarget} : each;
+    if (!o.block.empty()) all.push_back(OutputTarget::named(o.block));
+    return all;
+  }
+};
+
+BatchTargets batchTargets(Command command, const Options &o, const OutputDirectory *directory) {
+  const std::size_t n = o.inputs.size();
+  BatchTargets t;
+  t.joined = !directory && n > 1;
+  t.joinedTarget = OutputTarget::named(o.output.empty() ? "-" : o.output);
+  t.each.resize(n);
+  if (directory)
+    for (std::size_t i = 0; i < n; ++i)
+      t.each[i] = OutputTarget::in(*directory, outputNameFor(o.inputs[i], command, o.format));
+  else if (n == 1)
+    t.each[0] = t.joinedTarget;
+  return t;
+}
+
+// What a batch shows of its inputs as they finish, in their order: each
+// one's messages, its text on the joined output (written as it comes; a
+// failure to open or write it is told after the inputs' messages), and
+// the progress; then the exit status.
+class BatchShown {
+ public:
+  BatchShown(const Options &o, const BatchTargets &targets)
+      : o_(o), n_(o.inputs.size()), progress_(o.inputs.size(), !o.quiet) {
+    if (!targets.joined) return;
     try {
-      std::string note = writeFile(o.output.empty() ? "-" : o.output, bytesOf(infoText()));
-      if (!note.empty()) std::cerr << "cssfilter: " << note << "\n";
-      return 0;
+      out_ = std::make_unique<OutputFile>(targets.joinedTarget);
     } catch (const FileError &e) {
-      std::cerr << "cssfilter: " << e.what() << "\n";
-      return 1;
+      outputError_ = e.what();
     }
   }
-  const std::size_t n = o.inputs.size();
+
+  void finish(Outcome r) {
+    progress_.clear();
+    showMessages(r, o_);
+    warned_ = warned_ || r.warned;
+    if (r.error) ++failures_;
+    if (out_ && !outputError_) {
+      try {
+        out_->write(r.output);
+      } catch (const FileError &e) {
+        outputError_ = e.what();
+      }
+    }
+    progress_.show(++done_);
+  }
+  // While an input takes long.
+  void tick() { progress_.tick(); }
+
+  // The joined output committed; the exit status.
+  int end() {
+    progress_.clear();
+    if (out_ && !outputError_) {
+      try {
+        out_->commit();
+        if (!out_->note().empty()) std::cerr << "cssfilter: " << out_->note() << "\n";
+      } catch (const FileError &e) {
+        outputError_ = e.what();
+      }
+    }
+    out_.reset();
+    if (outputError_) std::cerr << "cssfilter: " << *outputError_ << "\n";
+    if (n_ > 1 && failures_ > 0) std::cerr << "cssfilter: " << failures_ << " of " << n_ << " inputs failed\n";
+    if (failures_ > 0 || outputError_) return 1;
+    return o_.failOnWarning && warned_ ? kWarned : 0;
+  }
+
+ private:
+  const Options &o_;
+  std::size_t n_;
+  std::unique_ptr<OutputFile> out_;
+  std::optional<std::string> outputError_;
+  bool warned_ = false;
+  std::size_t failures_ = 0, done_ = 0;
+  Progress progress_;
+};
+
+// Runs input i's conversion (`convert`) for each input on `threads`
+// threads and shows the outcomes in the order of the inputs.  At most
+// `threads` inputs are between starting and being shown, so that memory
+// holds the results of that many at most.
+void runInOrder(std::size_t n, unsigned threads, const std::function<Outcome(std::size_t)> &convert,
+                BatchShown &shown) {
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < n; ++i) shown.finish(convert(i));
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable startable, finished;
+  std::vector<std::optional<Outcome>> outcomes(n);
+  std::size_t next = 0, done = 0;  // started, shown
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock guard(lock);
+        startable.wait(guard, [&] { return next >= n || next < done + threads; });
+        if (next >= n) return;
+        i = next++;
+      }
+      Outcome r = convert(i);
+      {
+        std::lock_guard guard(lock);
+        outcomes[i] = std::move(r);
+      }
+      finished.notify_one();
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (std::size_t i = 0; i < n; ++i) {
+    Outcome r;
+    {
+      std::unique_lock guard(lock);
+      while (!finished.wait_for(guard, std::chrono::milliseconds(250), [&] { return outcomes[i].has_value(); }))
+        shown.tick();
+      r = std::move(*outcomes[i]);
+      outcomes[i].reset();
+    }
+    shown.finish(std::move(r));
+    {
+      std::lock_guard guard(lock);
+      done = i + 1;
+    }
+    startable.notify_all();
+  }
+}
+
+int run(Command command, const Options &o) {
+  installInterruptCleanup();
+  if (command == Command::Info) return runInfo(o);
   std::unique_ptr<OutputDirectory> directory;
   if (!o.directory.empty()) {
     try {
@@ -639,120 +782,18 @@ int run(Command command, const Options &o) {
       return 1;
     }
   }
-  // One target per input with -d, or for a single input; otherwise the
-  // outputs are joined, in the order of the inputs.
-  const bool joined = !directory && n > 1;
-  const OutputTarget joinedTarget = OutputTarget::named(o.output.empty() ? "-" : o.output);
-  std::vector<OutputTarget> targets(n);
-  if (directory)
-    for (std::size_t i = 0; i < n; ++i) targets[i] = OutputTarget::in(*directory, outputNameFor(o.inputs[i], command, o.format));
-  else if (n == 1)
-    targets[0] = joinedTarget;
-
-  std::vector<OutputTarget> outputs = joined ? std::vector<OutputTarget>{joinedTarget} : targets;
-  if (!o.block.empty()) outputs.push_back(OutputTarget::named(o.block));
-  if (std::optional<std::string> refusal = outputOverInput(outputs, o)) {
+  const BatchTargets targets = batchTargets(command, o, directory.get());
+  if (std::optional<std::string> refusal = outputOverInput(targets.outputs(o), o)) {
     std::cerr << "cssfilter: " << *refusal << "\nRun 'cssfilter " << commandWord(command) << " --help' for usage.\n";
     return 2;
   }
-
-  // The joined output is written as the inputs finish, in their order; a
-  // failure to open or write it is told after the inputs' messages.
-  std::unique_ptr<OutputFile> out;
-  std::optional<std::string> outputError;
-  if (joined) {
-    try {
-      out = std::make_unique<OutputFile>(joinedTarget);
-    } catch (const FileError &e) {
-      outputError = e.what();
-    }
-  }
-  bool failed = false, warned = false;
-  std::size_t failures = 0, done = 0;
-  Progress progress(n, !o.quiet);
-  auto finish = [&](Outcome r) {
-    progress.clear();
-    showMessages(r, o);
-    warned = warned || r.warned;
-    if (r.error) {
-      failed = true;
-      ++failures;
-    }
-    if (out && !outputError) {
-      try {
-        out->write(r.output);
-      } catch (const FileError &e) {
-        outputError = e.what();
-      }
-    }
-    progress.show(++done);
-  };
-
+  BatchShown shown(o, targets);
+  const std::size_t n = o.inputs.size();
   unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) finish(runGuarded(command, o, o.inputs[i], targets[i]));
-  } else {
-    // At most `threads` inputs are between starting and being shown, so
-    // that memory holds the results of that many at most.
-    std::mutex lock;
-    std::condition_variable startable, finished;
-    std::vector<std::optional<Outcome>> outcomes(n);
-    std::size_t next = 0, shown = 0;
-    auto work = [&] {
-      for (;;) {
-        std::size_t i;
-        {
-          std::unique_lock guard(lock);
-          startable.wait(guard, [&] { return next >= n || next < shown + threads; });
-          if (next >= n) return;
-          i = next++;
-        }
-        Outcome r = runGuarded(command, o, o.inputs[i], targets[i]);
-        {
-          std::lock_guard guard(lock);
-          outcomes[i] = std::move(r);
-        }
-        finished.notify_one();
-      }
-    };
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (std::size_t i = 0; i < n; ++i) {
-      Outcome r;
-      {
-        std::unique_lock guard(lock);
-        while (!finished.wait_for(guard, std::chrono::milliseconds(250), [&] { return outcomes[i].has_value(); }))
-          progress.tick();
-        r = std::move(*outcomes[i]);
-        outcomes[i].reset();
-      }
-      finish(std::move(r));
-      {
-        std::lock_guard guard(lock);
-        shown = i + 1;
-      }
-      startable.notify_all();
-    }
-  }
-
-  progress.clear();
-  if (out && !outputError) {
-    try {
-      out->commit();
-      if (!out->note().empty()) std::cerr << "cssfilter: " << out->note() << "\n";
-    } catch (const FileError &e) {
-      outputError = e.what();
-    }
-  }
-  out.reset();
-  if (outputError) {
-    std::cerr << "cssfilter: " << *outputError << "\n";
-    failed = true;
-  }
-  if (failed && n > 1 && failures > 0) std::cerr << "cssfilter: " << failures << " of " << n << " inputs failed\n";
-  if (failed) return 1;
-  return o.failOnWarning && warned ? kWarned : 0;
+  runInOrder(
+      n, threads, [&](std::size_t i) { return runGuarded(command, o, o.inputs[i], targets.each[i]); }, shown);
+  return shown.end();
 }
 
 }  // namespace
