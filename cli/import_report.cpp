@@ -1752,6 +1752,25 @@ Json ruleToJson(const RuleReport &rule, const ReportFilter &filter) {
   return r;
 }
 
+// ruleToJson's text, a selector and a declaration at a time: a rule of a
+// large selector group is not held as one JSON value.
+void writeRuleJson(const RuleReport &rule, const ReportFilter &filter, JsonObjectStream &r) {
+  r.member("kind", pieceKey(rule.kind));
+  r.member("line", rule.line);
+  r.member("column", rule.column);
+  r.member("endLine", rule.endLine);
+  r.member("text", rule.text);
+  if (rule.kind != PieceKind::Rule) return;
+  r.member("noRecord", nullOr(rule.noRecord));
+  r.beginArray("selectors");
+  for (const SelectorReport &s : rule.selectors) r.element(selectorToJson(s));
+  r.endArray();
+  r.beginArray("declarations");
+  for (const DeclarationReport &d : rule.declarations)
+    if (shownDeclaration(d, filter)) r.element(declarationToJson(d));
+  r.endArray();
+}
+
 Json recordToJson(const RecordReport &rec, const ReportSource &report) {
   Json r = Json::object();
   r["number"] = rec.number;
@@ -1828,7 +1847,10 @@ void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink 
   doc.member("file", report.file());
   doc.beginArray("rules");
   report.forEachPiece([&](const RuleReport &rule) {
-    if (shownPiece(rule, filter)) doc.element(ruleToJson(rule, filter));
+    if (!shownPiece(rule, filter)) return;
+    JsonObjectStream r = doc.beginObject();
+    writeRuleJson(rule, filter, r);
+    r.end();
   });
   doc.endArray();
   if (!filter.onlyDropped) {

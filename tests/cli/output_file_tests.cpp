@@ -133,6 +133,28 @@ TEST_P(OutputFileTest, AnInterruptRemovesTheTemporaryFileAndExits) {
   }
 }
 
+// `doc` member by member, its arrays element by element, the objects in
+// them (when `nested`) member by member too; then its end.
+void stream(const Json &doc, JsonObjectStream &out, bool nested) {
+  for (const auto &[key, value] : doc.items()) {
+    if (!value.is_array()) {
+      out.member(key, value);
+      continue;
+    }
+    out.beginArray(key);
+    for (const Json &element : value) {
+      if (!nested || !element.is_object()) {
+        out.element(element);
+        continue;
+      }
+      JsonObjectStream inner = out.beginObject();
+      stream(element, inner, nested);
+    }
+    out.endArray();
+  }
+  out.end();
+}
+
 // Each document is streamed member by member, its arrays element by element.
 TEST(JsonObjectStream, WritesWhatTheWholeDocumentDumps) {
   const char *const documents[] = {
@@ -141,23 +163,17 @@ TEST(JsonObjectStream, WritesWhatTheWholeDocumentDumps) {
       R"({"list": []})",
       R"({"schema": "x", "empty": {}, "rules": [1, {"k": [2, {}], "s": "\u00e9\n\""}, [], null], "end": []})",
       R"({"one": [{"nested": {"deeper": [true, false]}}], "after": "text"})",
+      R"({"rules": [{}, {"a": [{"b": [{"c": []}, {}]}], "d": "e"}], "z": [{"y": 1}]})",
   };
   for (const char *text : documents) {
     const Json doc = Json::parse(text);
-    Bytes written;
-    TextSink sink(written);
-    JsonObjectStream out(sink);
-    for (const auto &[key, value] : doc.items()) {
-      if (!value.is_array()) {
-        out.member(key, value);
-        continue;
-      }
-      out.beginArray(key);
-      for (const Json &element : value) out.element(element);
-      out.endArray();
+    for (const bool nested : {false, true}) {
+      Bytes written;
+      TextSink sink(written);
+      JsonObjectStream out(sink);
+      stream(doc, out, nested);
+      EXPECT_EQ(std::string(written.begin(), written.end()), doc.dump(2)) << text << (nested ? " (nested)" : "");
     }
-    out.end();
-    EXPECT_EQ(std::string(written.begin(), written.end()), doc.dump(2)) << text;
   }
 }
 
