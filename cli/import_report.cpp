@@ -914,6 +914,9 @@ DecodedRecord ReportCollector::decoded(std::size_t number) const {
 // number it holds.
 std::string ReportCollector::fieldValue(const DecodedRecord &record, const RecordField &where) const {
   const host::FieldRow &row = host::fieldRow(where.field);
+  // A field of the fixed part noted with no bits was left out on purpose
+  // (widows and orphans of 1: no widow control).
+  if (where.kind != RecordField::SubRecord && where.bits == 0) return "none (left out: its flag bit clear, so no two-line default)";
   auto textOf = [&](const std::vector<Field> &fields) -> std::optional<std::string> {
     for (const Field &f : fields)
       if (f.id == row.id) return f.text;

@@ -28,7 +28,10 @@ namespace cssfilter {
 struct RecordField {
   enum Kind : std::uint8_t { CharFlags, ParaFlags, SubRecord };
   Kind kind;
-  // Flag bits (CharFlags, ParaFlags), or the sub-record's type.
+  // Flag bits (CharFlags, ParaFlags), or the sub-record's type.  A field of
+  // the fixed part with no bits was decided but left out on purpose, its
+  // flag bit clear (widows and orphans of 1: no widow control, not the
+  // two-line default).
   std::uint32_t bits;
   // For a sub-record: its position among the record's sub-records.
   std::uint32_t index = 0;

@@ -80,7 +80,14 @@ void convertFlowFlags(RecordWriter& writer) {
     flow |= flagsword::Widow4;
   }
 
-  if (flow == 0) return;
+  if (flow == 0) {
+    // Widows and orphans of 1 or less (both given: either alone keeps the
+    // other's 2) ask for no widow control.  The flow field is left out, its
+    // flag bit clear, which a paragraph style reads as none: the two-line
+    // control that a rule which says nothing gets is not written.
+    if (writer.observed()) writer.noteBits(Field::WidowControl, 0, {prop::Widows, prop::Orphans});
+    return;
+  }
   const std::uint16_t word = loadU16(writer.fixedPart(), record::ParaFlags);
   storeU16(writer.fixedPart(), record::ParaFlags,
            static_cast<std::uint16_t>((word & ~flagsword::FlowMask) | flow));

@@ -183,6 +183,11 @@ TEST(ReportAccounting, TodaySheets) {
   for (const fs::path &sheet : sheets) checkAccounting("today/" + sheet.filename().string(), readBytes(sheet));
 }
 
+TEST(ReportAccounting, FieldsLeftOut) {
+  const std::string css = "q { widows: 1; orphans: 1 } span { display: inline; widows: 0; orphans: 1 }";
+  checkAccounting("left-out.css", Bytes(css.begin(), css.end()));
+}
+
 TEST(ReportAccounting, ReasonsSheet) {
   const fs::path sheet = fs::path(CSSFILTER_TEST_DATA_DIR) / "report_reasons.css";
   checkAccounting("report_reasons.css", readBytes(sheet));
@@ -269,6 +274,12 @@ const FateCase kFates[] = {
      DropReason::OnlyClassified, "table cell"},
     {"a padding stored in the cell", "p {\npadding-left: 2pt }", 2, Fate::Stored, DropReason::None,
      "cell.leftPadding=2pt"},
+    // Widows and orphans of 1 leave the flow field out: no widow control,
+    // not the two-line default of a rule that says nothing.
+    {"widows of 1 leave widow control out", "p { orphans: 1;\nwidows: 1 }", 2, Fate::Stored, DropReason::None,
+     "widowControl=none"},
+    {"orphans of 1 alone keep widow control", "p { widows: 2;\norphans: 1 }", 2, Fate::Stored, DropReason::None,
+     "flow=widowControl 2"},
     {"no value", "p {\ncolor: ;\nmargin-top: 6pt }", 2, Fate::Dropped, DropReason::EmptyValue, ""},
     {"a string left open at its line", "p {\nfont-family: \"Open\n; color: red }", 2, Fate::Dropped,
      DropReason::UnclosedString, ""},
