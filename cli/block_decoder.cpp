@@ -548,6 +548,7 @@ void BlockWalk::readStyleHeader(ByteSpan bytes) {
   header_.push_back(headerNumber("size", size));
   header_.push_back(headerNumber("recordCount", count));
   records_ = file.sub(0, size, "HostStyleBlock");
+  stray_ = {size, file.size()};
   first_ = H::kHeaderSize;
   count_ = count;
   names_ = NameConvention::Import;
@@ -603,7 +604,9 @@ void BlockWalk::readDocumentHeader(ByteSpan bytes) {
 }
 
 // Each record is found by the previous one's length, all inside the block.
-void BlockWalk::forEach(const std::function<void(const DecodedRecord &)> &visit) const {
+void BlockWalk::forEach(const std::function<void(const DecodedRecord &)> &visit) const { walk(visit); }
+
+std::size_t BlockWalk::walk(const std::function<void(const DecodedRecord &)> &visit) const {
   std::size_t offset = first_;
   for (std::uint64_t n = 1; n <= count_; ++n) {
     host::RecordSpan span;
@@ -614,6 +617,7 @@ void BlockWalk::forEach(const std::function<void(const DecodedRecord &)> &visit)
     visit(rec);
     offset += span.length;
   }
+  return offset;
 }
 
 DecodedBlock BlockWalk::decodeAll() const {
@@ -716,7 +720,14 @@ void TableLayout::add(const DecodedRecord &r) {
 
 TableLayout BlockWalk::check() const {
   TableLayout layout;
-  forEach([&](const DecodedRecord &r) { layout.add(r); });
+  const std::size_t end = walk([&](const DecodedRecord &r) { layout.add(r); });
+  // A HostStyleBlock is its header and its records, one after another.
+  if (kind_ == BlockKind::Style && end != records_.size()) {
+    throw MalformedBlock("the header gives the block size " + std::to_string(records_.size()) + ", but its " +
+                         std::to_string(count_) + (count_ == 1 ? " record ends" : " records end") +
+                         " at byte " + std::to_string(end) + ": " + std::to_string(records_.size() - end) +
+                         " bytes of the block belong to no record");
+  }
   return layout;
 }
 

@@ -83,6 +83,16 @@ struct TableLayout {
   void add(const DecodedRecord &record);
 };
 
+// Bytes of a file beyond the block its header says it is: a HostStyleBlock
+// gives its size, so whatever follows that size belongs to no block.  (A
+// HostDocumentBlock gives no size of its own; a host's block may be longer
+// than what it holds.)
+struct StrayBytes {
+  std::size_t blockSize = 0;  // as the header gives it
+  std::size_t fileSize = 0;
+  std::size_t count() const { return fileSize > blockSize ? fileSize - blockSize : 0; }
+};
+
 // A block's header, read and checked (MalformedBlock) at construction, and
 // its records, decoded one at a time on each walk: a large block is never
 // held decoded.  The bytes must outlive the walk.
@@ -97,11 +107,16 @@ class BlockWalk {
   // at the first that does not hold together.
   void forEach(const std::function<void(const DecodedRecord &)> &visit) const;
   // Walks every record once: a block that passes is written without a
-  // failure half-way.
+  // failure half-way.  A HostStyleBlock whose records end before the size
+  // its header gives is malformed.
   TableLayout check() const;
+  // What follows the block in its file (none for a HostDocumentBlock).
+  StrayBytes strayBytes() const { return stray_; }
   DecodedBlock decodeAll() const;
 
  private:
+  // forEach, returning the offset where the last record ends.
+  std::size_t walk(const std::function<void(const DecodedRecord &)> &visit) const;
   void readStyleHeader(ByteSpan bytes);
   void readDocumentHeader(ByteSpan bytes);
 
@@ -111,6 +126,7 @@ class BlockWalk {
   std::size_t first_ = 0;
   std::uint64_t count_ = 0;
   NameConvention names_ = NameConvention::Import;
+  StrayBytes stray_;
 };
 
 DecodedBlock decodeStyleBlock(ByteSpan bytes);

@@ -442,6 +442,11 @@ Bytes runOne(Command command, const Options &o, const std::string &path, const O
       requireBlock(name, input, false);
       const BlockWalk walk = about(name, [&] { return BlockWalk::of(input); });
       const TableLayout layout = about(name, [&] { return walk.check(); });
+      if (const StrayBytes stray = walk.strayBytes(); stray.count() != 0)
+        throw CommandError(name + ": " + std::to_string(stray.count()) + " stray " +
+                           (stray.count() == 1 ? "byte" : "bytes") + " after the HostStyleBlock: its header gives the size " +
+                           std::to_string(stray.blockSize) + ", the file has " + std::to_string(stray.fileSize) +
+                           " bytes");
       return produce(target, outcome, [&](TextSink &out) { showBlock(name, walk, layout, o.format, out); });
     }
     case Command::Roundtrip: {

@@ -1616,6 +1616,21 @@ case_error_malformed_blocks() {
   head -c 20 style.bin >short.bin
   run 1 dump short.bin
   stderr_starts "cssfilter: short.bin: malformed block: the header gives the block size "
+  # Bytes after the size a HostStyleBlock's header gives are stray, and
+  # the header's size must be where its records end.
+  { cat style.bin; printf 'x'; } >stray1.bin
+  run 1 dump stray1.bin
+  stderr_is "cssfilter: stray1.bin: 1 stray byte after the HostStyleBlock: its header gives the size $(stat -c %s style.bin), the file has $(($(stat -c %s style.bin) + 1)) bytes"
+  stdout_empty
+  { cat style.bin; printf 'notes\n'; } >stray6.bin
+  run 1 dump stray6.bin --format json
+  stderr_starts "cssfilter: stray6.bin: 6 stray bytes after the HostStyleBlock"
+  stdout_empty
+  python3 -c 'import sys; b = bytearray(open("style.bin", "rb").read()); b[0:4] = (len(b) + 4).to_bytes(4, "little"); sys.stdout.buffer.write(b + bytes(4))' >slack.bin
+  run 1 dump slack.bin
+  stderr_starts "cssfilter: slack.bin: malformed block: the header gives the block size $(($(stat -c %s style.bin) + 4)), but its "
+  contains err ": 4 bytes of the block belong to no record"
+  run 0 dump style.bin
   head -c 10 doc.bin >tiny.bin
   run 1 dump tiny.bin
   stderr_is "cssfilter: tiny.bin: malformed block: a HostDocumentBlock needs more than 14 bytes; the file has 10"
