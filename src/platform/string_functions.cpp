@@ -24,8 +24,13 @@
 #include <cstdint>
 
 // The compiler must not turn the loops below into calls of the functions
-// they implement.
+// they implement.  GCC builds the DLL, where such a call would be a call of
+// itself.  Clang, which knows no such pragma, builds only the Linux names
+// (the sanitizer and fuzzing builds), where it would be a call of the C
+// library's.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-tree-loop-distribute-patterns")
+#endif
 
 namespace {
 
