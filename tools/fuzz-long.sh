@@ -9,6 +9,10 @@
 #
 # --merge minimises each committed corpus together with what the run found
 # (libFuzzer -merge=1) and writes the result back to fuzz/corpus/<name>.
+# CSSFILTER_FUZZ_SEEDS names further directories of style sheets that the
+# CSS text targets (import, parse, report) read as seeds but never write to;
+# an input the run grew that still holds 128 bytes or more of one of them
+# is left out of the merge, so no seed sheet finds its way into the tree.
 # Builds and uses the linux-fuzz preset (clang, ASan and UBSan), or the one
 # CSSFILTER_FUZZ_PRESET names: linux-fuzz-fast runs without sanitizers, at
 # several times the rate, and then replays what it found and the corpora
@@ -62,9 +66,11 @@ for name in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/findings"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name"/. "$work/corpus"/
   dict=$(dictionary "$name")
+  seeds=()
+  [ -n "$dict" ] && [ "$name" != cli ] && read -r -a seeds <<<"${CSSFILTER_FUZZ_SEEDS:-}"
   "$bin/${name}_fuzzer" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
-    ${dict:+-dict=$dict} "$work/corpus" >"$work/log" 2>&1 &
+    ${dict:+-dict=$dict} "$work/corpus" ${seeds[@]+"${seeds[@]}"} >"$work/log" 2>&1 &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
@@ -104,6 +110,30 @@ if [ "$merge" -eq 1 ]; then
     [ -d "fuzz/corpus/$name" ] && sources=("fuzz/corpus/$name" "${sources[@]}")
     "$bin/${name}_fuzzer" -merge=1 -max_len="$(max_len "$name")" "$work/merged" \
       "${sources[@]}" >"$work/merge.log" 2>&1
+    if [ -n "${CSSFILTER_FUZZ_SEEDS:-}" ]; then
+      # shellcheck disable=SC2086
+      python3 - "$work/merged" $CSSFILTER_FUZZ_SEEDS <<'PY'
+import os, sys
+# A run of 128 bytes in common holds one of the seed's 64-byte pieces that
+# start at a multiple of 64.
+piece = 64
+merged, seed_dirs = sys.argv[1], sys.argv[2:]
+pieces = set()
+for d in seed_dirs:
+    for root, _, files in os.walk(d):
+        for f in files:
+            data = open(os.path.join(root, f), 'rb').read()
+            pieces.update(data[i:i + piece] for i in range(0, len(data) - piece + 1, piece))
+left_out = 0
+for f in os.listdir(merged):
+    path = os.path.join(merged, f)
+    data = open(path, 'rb').read()
+    if any(data[i:i + piece] in pieces for i in range(0, len(data) - piece + 1)):
+        os.remove(path)
+        left_out += 1
+print(f"{merged}: {left_out} inputs holding a piece of a seed sheet left out")
+PY
+    fi
     rm -rf "fuzz/corpus/$name"
     mkdir -p "fuzz/corpus/$name"
     cp "$work/merged"/* "fuzz/corpus/$name"/
