@@ -133,10 +133,6 @@ Warnings importWarnings(const ReportSource &report, const WarningChoice &choice)
   return finished(report.file(), std::move(items));
 }
 
-Warnings importWarnings(const ImportReport &report, const WarningChoice &choice) {
-  return importWarnings(WholeReport(report), choice);
-}
-
 namespace {
 
 // A text in the code page: its characters, with the default character for

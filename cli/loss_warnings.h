@@ -32,7 +32,6 @@ struct WarningChoice {
 // sheet from which no style with formatting came through and the count of
 // the declarations dropped, by reason.
 Warnings importWarnings(const ReportSource &report, const WarningChoice &choice);
-Warnings importWarnings(const ImportReport &report, const WarningChoice &choice);
 
 // The styles of a HostDocumentBlock that the export leaves out (no name, a
 // kind that is neither paragraph nor character) though they hold
