@@ -178,7 +178,7 @@ std::vector<SelectorId> ImportSheet::rootSelectors(bool conditional) const {
     std::size_t stem = 0;
     if (name.substr(0, 5) == ":root") {
       stem = 5;
-    } else if (name.size() >= 4 && ascii::lowered(name.substr(0, 4)) == "html") {
+    } else if (name.size() >= 4 && ascii::equalsLowered(name.substr(0, 4), "html")) {
       stem = 4;
     } else {
       continue;

@@ -241,7 +241,7 @@ SheetResolver::Scope& SheetResolver::rootScope() {
         if (entry.kind == ImportSheet::EntryKind::Custom) scope.declare(entry.name, entry.value, entry.index);
       });
     };
-    fill(*root_, sheet_.rootSelectors());
+    fill(*root_, rootSelectors());
     fill(*conditionalRoot_, sheet_.rootSelectors(true));
     root_->chain = {conditionalRoot_.get()};
     conditionalRoot_->chain = {root_.get()};
@@ -293,9 +293,14 @@ SheetResolver::Scope& SheetResolver::scopeOf(SelectorId id) {
   return *(slot = &scope);
 }
 
+const std::vector<SelectorId>& SheetResolver::rootSelectors() {
+  if (!roots_) roots_ = sheet_.rootSelectors();
+  return *roots_;
+}
+
 double SheetResolver::rootFontPoints() {
   if (!rootPoints_) {
-    const std::vector<SelectorId> roots = sheet_.rootSelectors();
+    const std::vector<SelectorId>& roots = rootSelectors();
     rootPoints_ = kInitialFontPoints;
     if (!roots.empty()) {
       rootPoints_ = lastFontSize(roots, rootScope(), kInitialFontPoints).value_or(kInitialFontPoints);

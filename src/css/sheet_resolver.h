@@ -78,6 +78,8 @@ class SheetResolver {
   std::optional<double> lastFontSize(const std::vector<SelectorId>& selectors, VariableSource& scope,
                                      double relativeTo);
   Scope& rootScope();
+  // The selectors naming the root element without conditions, found once.
+  const std::vector<SelectorId>& rootSelectors();
   // The scope of selector `id`, made when first asked for.
   Scope& scopeOf(SelectorId id);
 
@@ -95,6 +97,7 @@ class SheetResolver {
   // The cycle flags of the custom properties being resolved, innermost last.
   std::vector<bool*> open_;
   std::optional<double> rootPoints_;
+  std::optional<std::vector<SelectorId>> roots_;
   std::uint32_t nextIndex_;
   // Texts kept until the next record, in blocks that never move and are
   // reused from record to record.

@@ -324,11 +324,11 @@ std::size_t matchingParenthesis(std::string_view text, std::size_t from) {
 // The position of the next "var(" at or after `from` that opens a function
 // (not the end of a longer name), or npos.
 std::size_t nextVar(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i + 4 <= text.size(); ++i) {
-    if (text[i + 3] != '(' || ascii::toLower(text[i]) != 'v' || ascii::toLower(text[i + 1]) != 'a' ||
-        ascii::toLower(text[i + 2]) != 'r') {
-      continue;
-    }
+  // From one "(" to the next.
+  for (std::size_t open = text.find('(', from + 3); open != std::string_view::npos;
+       open = text.find('(', open + 1)) {
+    const std::size_t i = open - 3;
+    if (!ascii::equalsLowered(text.substr(i, 3), "var")) continue;
     if (i > 0 && isNameByte(static_cast<unsigned char>(text[i - 1]))) continue;
     return i;
   }

@@ -30,4 +30,12 @@ inline std::string lowered(std::string_view text) {
   lowerInPlace(copy);
   return copy;
 }
+// Whether `text` lowered is `lower` (which is in lower case), without a copy.
+constexpr bool equalsLowered(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (toLower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
 }  // namespace cssfilter::ascii

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "values/ascii.h"
 
 namespace cssfilter {
 namespace {
@@ -532,12 +533,7 @@ ColorNumber namedColor(std::string_view name) {
 
 // Whether `text` starts with `prefix` (lower case) in any letter case.
 bool startsWithLowered(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && ascii::equalsLowered(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
