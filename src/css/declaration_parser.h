@@ -4,6 +4,7 @@
 // else.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "css/vocabulary_ids.h"
@@ -35,6 +36,11 @@ class LonghandSink {
   // is read both are null, and what needs them goes to addDeferred.
   VariableSource* variables = nullptr;
   FontSizes* sizes = nullptr;
+
+  // Storage for addDeclaration's copies of a value, kept from longhand to
+  // longhand.
+  std::string resolvedText;
+  std::string probeText;
 
  protected:
   ~LonghandSink() = default;

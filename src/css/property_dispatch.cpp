@@ -91,7 +91,7 @@ void addDeclaration(LonghandSink& list, std::string_view name, std::string_view 
 void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
   while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
     value.remove_suffix(1);
-  std::string resolved;
+  std::string& resolved = list.resolvedText;
   switch (const LonghandResolution resolution = resolveLonghand(id, value, list.sizes, resolved);
           resolution.outcome) {
     case LonghandResolution::Unchanged:
@@ -104,7 +104,8 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
       if (list.diagnostics != nullptr) list.diagnostics->valueUnresolved(id, value, resolution.why, {});
       return;
   }
-  std::string probe(value);
+  std::string& probe = list.probeText;
+  probe.assign(value);
   if (!isValidValue(id, probe)) {
     if (list.diagnostics != nullptr) list.diagnostics->valueRefused(id, value);
     return;
