@@ -64,7 +64,7 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
       if (scratch.tidied.find('\\') == std::string::npos) {
         named(std::string_view(scratch.tidied), begin, comma);
       } else {
-        scratch.decoded = decodeEscapes(scratch.tidied);
+        decodeEscapes(scratch.tidied, scratch.decoded);
         if (!scratch.decoded.empty()) named(std::string_view(scratch.decoded), begin, comma);
       }
     }

@@ -88,11 +88,21 @@ void appendCodePoint(std::string& out, std::uint32_t codePoint) {
 
 std::string decodeEscapes(std::string_view text) {
   std::string out;
+  decodeEscapes(text, out);
+  return out;
+}
+
+void decodeEscapes(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '\\') {
-      out.push_back(text[i++]);
+      // The bytes up to the next backslash, as they are.
+      std::size_t end = text.find('\\', i);
+      if (end == std::string_view::npos) end = text.size();
+      out.append(text.data() + i, end - i);
+      i = end;
       continue;
     }
     if (++i == text.size()) break;
@@ -109,7 +119,6 @@ std::string decodeEscapes(std::string_view text) {
     if (i < text.size() && ascii::isSpace(static_cast<unsigned char>(text[i]))) ++i;
     appendCodePoint(out, codePoint);
   }
-  return out;
 }
 
 }  // namespace cssfilter

@@ -28,5 +28,7 @@ std::size_t findUnescaped(std::string_view text, char c, std::size_t from = 0);
 // becomes "?"; 0, a surrogate and anything above U+10FFFF are U+FFFD, which
 // becomes "?" as well.
 std::string decodeEscapes(std::string_view text);
+// The same into `out` (replaced), reusing its storage.
+void decodeEscapes(std::string_view text, std::string& out);
 
 }  // namespace cssfilter
