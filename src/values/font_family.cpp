@@ -47,6 +47,18 @@ const char* genericFontFor(std::string_view family) {
 }
 
 std::size_t findUnescaped(std::string_view text, char c, std::size_t from) {
+  if (c != '\\') {
+    // From one `c` to the next, as long as no backslash comes before it.
+    std::size_t i = from;
+    while (i < text.size()) {
+      const std::size_t hit = text.find(c, i);
+      const std::size_t stop = hit == std::string_view::npos ? text.size() : hit;
+      const std::size_t escape = text.substr(i, stop - i).find('\\');
+      if (escape == std::string_view::npos) return hit;
+      i += escape + 2;  // the backslash and the byte it escapes
+    }
+    return std::string_view::npos;
+  }
   for (std::size_t i = from; i < text.size(); ++i) {
     if (text[i] == '\\') {
       ++i;

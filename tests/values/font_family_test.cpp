@@ -36,6 +36,36 @@ TEST(FaceEscapes, FindUnescapedSkipsEscapedBytes) {
   EXPECT_EQ(findUnescaped("", ','), std::string_view::npos);
 }
 
+// Every text of up to seven bytes of "a", "," and "\\", from every start:
+// the byte found is the first "," that no backslash escapes, a backslash
+// escaping the byte after it whatever that is.
+TEST(FaceEscapes, FindUnescapedAgreesWithAByteByByteReading) {
+  const auto expected = [](std::string_view text, char c, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == c) {
+        return i;
+      }
+    }
+    return std::string_view::npos;
+  };
+  std::string text;
+  for (int length = 0; length <= 7; ++length) {
+    int count = 1;
+    for (int k = 0; k < length; ++k) count *= 3;
+    for (int n = 0; n < count; ++n) {
+      text.clear();
+      for (int k = 0, rest = n; k < length; ++k, rest /= 3) text += "a,\\"[rest % 3];
+      for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+        for (const char c : {',', '\\'}) {
+          ASSERT_EQ(findUnescaped(text, c, from), expected(text, c, from)) << text << " from " << from;
+        }
+      }
+    }
+  }
+}
+
 TEST(FaceEscapes, DecodeEscapesIntoTheCodePage) {
   const std::pair<const char*, const char*> cases[] = {
       {"plain", "plain"},
