@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
 
 constexpr bool isLineBreak(unsigned char c) { return c == '\n' || c == '\r' || c == '\f'; }
@@ -59,6 +63,32 @@ constexpr std::array<bool, 256> kStops = [] {
   return stops;
 }();
 
+// The position of the first byte of kStops at or after `i`, or `size`:
+// sixteen bytes at a time while they are there.
+inline std::size_t nextStop(std::string_view body, std::size_t i) {
+  const std::size_t size = body.size();
+#if defined(__SSE2__)
+  const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+  for (; i + 16 <= size; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    auto is = [](__m128i v, int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
+    // "(" ")" and ":" ";" differ in their lowest bit, "[" "{" and "]" "}"
+    // in the bit of 0x20.
+    const __m128i pairs = _mm_or_si128(is(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xFE))), '('),
+                                       is(_mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xFE))), ':'));
+    const __m128i noCase = _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xDF)));
+    const __m128i brackets = _mm_or_si128(is(noCase, '['), is(noCase, ']'));
+    const __m128i singles = _mm_or_si128(_mm_or_si128(is(b, '"'), is(b, '\'')),
+                                         _mm_or_si128(is(b, '\\'), is(b, '/')));
+    const unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(pairs, _mm_or_si128(brackets, singles))));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < size && !kStops[static_cast<unsigned char>(body[i])]) ++i;
+  return i;
+}
+
 }  // namespace declaration_cut_detail
 
 // Cuts the declaration that starts at body[from].  It ends at its ";" (next
@@ -68,13 +98,13 @@ constexpr std::array<bool, 256> kStops = [] {
 // unclosed one runs to the end); the import's bodies come without them.
 template <bool kSkipComments = false>
 DeclarationCut cutDeclaration(std::string_view body, std::size_t from) {
-  using declaration_cut_detail::kStops;
+  using declaration_cut_detail::nextStop;
   DeclarationCut cut;
   std::string closers;  // what closes each open (, [ and {, innermost last
   const std::size_t size = body.size();
   std::size_t i = from;
   while (i < size) {
-    while (i < size && !kStops[static_cast<unsigned char>(body[i])]) ++i;
+    i = nextStop(body, i);
     if (i == size) break;
     const char c = body[i];
     switch (c) {
