@@ -41,12 +41,11 @@ TEST(FaceEscapes, FindUnescapedSkipsEscapedBytes) {
 // escaping the byte after it whatever that is.
 TEST(FaceEscapes, FindUnescapedAgreesWithAByteByByteReading) {
   const auto expected = [](std::string_view text, char c, std::size_t from) {
+    bool escaped = false;  // the byte before escapes this one
     for (std::size_t i = from; i < text.size(); ++i) {
-      if (text[i] == '\\') {
-        ++i;
-      } else if (text[i] == c) {
-        return i;
-      }
+      if (escaped) escaped = false;
+      else if (text[i] == '\\') escaped = true;
+      else if (text[i] == c) return i;
     }
     return std::string_view::npos;
   };
