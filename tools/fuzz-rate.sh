@@ -7,18 +7,23 @@
 # loaded at the start included) and the load average when it ended; the
 # machine may be shared, so compare figures taken at a similar load.
 #
-#   tools/fuzz-rate.sh [-b BUILD_DIR] SECONDS TARGET...
+#   tools/fuzz-rate.sh [-b BUILD_DIR] [-c CORPORA] SECONDS TARGET...
 #
-# BUILD_DIR defaults to build/linux-fuzz (ASan and UBSan).
+# BUILD_DIR defaults to build/linux-fuzz (ASan and UBSan); CORPORA, the
+# directory holding a corpus directory per target, to fuzz/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/linux-fuzz
-if [ "${1:-}" = "-b" ]; then
-  build=$2
+corpora=fuzz/corpus
+while [ "${1:-}" = "-b" ] || [ "${1:-}" = "-c" ]; do
+  case $1 in
+    -b) build=$2 ;;
+    -c) corpora=$2 ;;
+  esac
   shift 2
-fi
-[ $# -ge 2 ] || { echo "usage: tools/fuzz-rate.sh [-b BUILD_DIR] SECONDS TARGET..." >&2; exit 2; }
+done
+[ $# -ge 2 ] || { echo "usage: tools/fuzz-rate.sh [-b BUILD_DIR] [-c CORPORA] SECONDS TARGET..." >&2; exit 2; }
 seconds=$1
 shift
 
@@ -34,7 +39,7 @@ for name in "$@"; do
     *) dict=() ;;
   esac
   work=$(mktemp -d)
-  cp -r "fuzz/corpus/$name"/. "$work"/
+  cp -r "$corpora/$name"/. "$work"/
   "$build/fuzz/${name}_fuzzer" -seed=1 -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 ${dict[@]+"${dict[@]}"} "$work" >"$work.log" 2>&1 || true
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work.log" | tail -1)
