@@ -104,8 +104,18 @@ bool RecordWriter::setName(std::string_view name) {
     // a buffer of that size converts the whole text.
     const int bytes = static_cast<int>(selectorText.size());
     selectorWide_.resize(selectorText.size());
-    const int units =
-        MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide_.data(), bytes);
+    // Every ANSI code page holds ASCII as itself: an ASCII name needs no
+    // conversion.
+    std::size_t ascii = 0;
+    for (; ascii < selectorText.size(); ++ascii) {
+      const auto byte = static_cast<unsigned char>(selectorText[ascii]);
+      if (byte >= 0x80) break;
+      selectorWide_[ascii] = static_cast<WCHAR>(byte);
+    }
+    int units = bytes;
+    if (ascii != selectorText.size()) {
+      units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide_.data(), bytes);
+    }
     if (units <= 0) return false;
     if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
     selectorWide_.resize(static_cast<std::size_t>(units));
