@@ -600,6 +600,7 @@ class ReportCollector final : public ImportDiagnostics {
     std::uint32_t first = 0;  // in noteBytes_
     std::uint32_t shape = 0;  // in shapes_, or kOwnShape: in noteBytes_ at `first`
     std::uint32_t notes = 0;  // how many
+    bool formatting = false;  // a note names a longhand
   };
   static constexpr std::uint32_t kOwnShape = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::size_t kMostShapes = 1 << 16;
@@ -741,12 +742,22 @@ class ReportCollector final : public ImportDiagnostics {
   std::uint32_t recordOf(const Piece &piece, std::uint32_t k) const;
   std::string fieldValue(const DecodedRecord &record, const RecordField &where) const;
   DecodedRecord decoded(std::size_t number) const;
-  // The values dump shows for the notes of record `number`; the last
-  // record asked for is kept, as the declarations of a rule ask for theirs.
-  const std::vector<std::string> &noteValues(std::size_t number) const;
-  // The notes of record `number` (from 1, in the order of records_); the
-  // last record read is kept.
-  const std::vector<Note> &notesOf(std::size_t number) const;
+  // The notes of record `number` (from 1, in the order of records_), read
+  // into `notes`.
+  void readNotes(std::size_t number, std::vector<Note> &notes) const;
+  // A record the piece being made stores into: its notes, and once asked
+  // for, the values dump shows for them.  The declarations of a rule of
+  // several selectors take turns among its records, so each is read and
+  // decoded once for the piece, not once for each declaration.
+  struct PieceRecord {
+    std::size_t number = 0;
+    std::vector<Note> notes;
+    bool valued = false;
+    std::vector<std::string> values;
+  };
+  const PieceRecord &pieceRecord(std::size_t number, bool withValues) const;
+  // Forgets the records of the piece made before (keeping the room).
+  void startPiece() const;
 
   bool outOfMemory_ = false;
   Bytes importText_;      // the text handed to the import
@@ -792,8 +803,12 @@ class ReportCollector final : public ImportDiagnostics {
   List<std::uint8_t> noteBytes_;
   std::vector<std::string> shapes_;
   std::unordered_map<std::string, std::uint32_t> shapeNumbers_;
-  mutable std::size_t notesRecord_ = 0;  // the record whose notes notesOf read last
-  mutable std::vector<Note> notesRead_;
+  mutable std::vector<Note> notesRead_;  // record()'s
+  // The records of the piece being made: the first pieceRecordsUsed_ of
+  // pieceRecords_, found by number in pieceRecordAt_.
+  mutable std::vector<PieceRecord> pieceRecords_;
+  mutable std::size_t pieceRecordsUsed_ = 0;
+  mutable std::unordered_map<std::size_t, std::size_t> pieceRecordAt_;
   Outcomes outcomes_;
   List<std::uint32_t> outcomeNotes_;
   List<std::string> details_;
@@ -801,8 +816,6 @@ class ReportCollector final : public ImportDiagnostics {
 
   ImportedBlock block_;
   List<std::pair<std::uint32_t, std::uint32_t>> recordPlaces_;  // offset and length, by number - 1
-  mutable std::size_t cachedRecord_ = 0;  // 0: none
-  mutable std::vector<std::string> cachedValues_;
 };
 
 void ReportCollector::endRecord() {
@@ -860,6 +873,7 @@ void ReportCollector::endRecord() {
     }
   }
   RecordData rec{current_.selector, r, narrow(noteBytes_.size()), kOwnShape, narrow(current_.notes.size())};
+  for (const Assembly::Note &n : current_.notes) rec.formatting |= !n.longhands.empty();
   auto known = shapeNumbers_.find(shape);
   if (known != shapeNumbers_.end()) {
     rec.shape = known->second;
@@ -887,7 +901,7 @@ void ReportCollector::attach(ImportedBlock block) {
     const std::size_t offset = static_cast<std::size_t>(r.raw.data() - bytes.data());
     recordPlaces_.emplace_back(narrow(offset), narrow(r.raw.size()));
   });
-  cachedRecord_ = 0;
+  startPiece();
   // The first selector that names each record made it.
   for (std::size_t i = 0; i < pieces_.size(); ++i) {
     const Piece &piece = pieces_[i];
@@ -951,11 +965,9 @@ std::string ReportCollector::fieldValue(const DecodedRecord &record, const Recor
   return "";
 }
 
-const std::vector<ReportCollector::Note> &ReportCollector::notesOf(std::size_t number) const {
-  if (notesRecord_ == number) return notesRead_;
-  notesRead_.clear();
-  notesRecord_ = number;
-  if (number == 0 || number > records_.size()) return notesRead_;
+void ReportCollector::readNotes(std::size_t number, std::vector<Note> &notes) const {
+  notes.clear();
+  if (number == 0 || number > records_.size()) return;
   const RecordData &rec = records_[number - 1];
   // The shape from shapes_, or in noteBytes_ before the longhands.
   std::size_t at = rec.first;
@@ -979,28 +991,48 @@ const std::vector<ReportCollector::Note> &ReportCollector::notesOf(std::size_t n
     n.where.bits = static_cast<std::uint32_t>(number7(shapeByte));
     n.where.index = static_cast<std::uint32_t>(number7(shapeByte));
     n.longhands.resize(number7(shapeByte));
-    notesRead_.push_back(std::move(n));
+    notes.push_back(std::move(n));
   }
   std::int64_t previous = 0;
-  for (Note &n : notesRead_)
+  for (Note &n : notes)
     for (std::uint32_t &l : n.longhands) {
       const std::uint64_t step = number7([&] { return noteBytes_[at++]; });
       previous += (step & 1) ? -static_cast<std::int64_t>((step + 1) >> 1) : static_cast<std::int64_t>(step >> 1);
       l = static_cast<std::uint32_t>(previous);
     }
-  return notesRead_;
 }
 
-const std::vector<std::string> &ReportCollector::noteValues(std::size_t number) const {
-  if (cachedRecord_ != number) {
-    cachedValues_.clear();
+void ReportCollector::startPiece() const {
+  // A piece of a large selector group leaves no large cache behind.
+  if (pieceRecordsUsed_ > 64) {
+    std::vector<PieceRecord>().swap(pieceRecords_);
+    std::unordered_map<std::size_t, std::size_t>().swap(pieceRecordAt_);
+  } else {
+    pieceRecordAt_.clear();
+  }
+  pieceRecordsUsed_ = 0;
+}
+
+const ReportCollector::PieceRecord &ReportCollector::pieceRecord(std::size_t number, bool withValues) const {
+  auto [at, added] = pieceRecordAt_.emplace(number, pieceRecordsUsed_);
+  if (added) {
+    if (pieceRecords_.size() <= pieceRecordsUsed_) pieceRecords_.emplace_back();
+    PieceRecord &fresh = pieceRecords_[pieceRecordsUsed_++];
+    fresh.number = number;
+    fresh.valued = false;
+    fresh.values.clear();
+    readNotes(number, fresh.notes);
+  }
+  PieceRecord &rec = pieceRecords_[at->second];
+  if (withValues && !rec.valued) {
+    rec.values.clear();
     if (number <= recordPlaces_.size()) {
       const DecodedRecord r = decoded(number);
-      for (const Note &n : notesOf(number)) cachedValues_.push_back(fieldValue(r, n.where));
+      for (const Note &n : rec.notes) rec.values.push_back(fieldValue(r, n.where));
     }
-    cachedRecord_ = number;
+    rec.valued = true;
   }
-  return cachedValues_;
+  return rec;
 }
 
 DeclarationReport ReportCollector::declaration(std::size_t index, const std::vector<std::size_t> &records,
@@ -1138,11 +1170,12 @@ void ReportCollector::addStored(DeclarationReport &d, EntryIndex &entries, std::
       appendJoined(d.stored[same->second].longhand, ", ", name);
       continue;
     }
-    const Note &n = notesOf(r)[k];
+    const PieceRecord &rec = pieceRecord(r, withValues);
+    const Note &n = rec.notes[k];
     StoredEntry e;
     e.record = r;
     e.field = fieldLabel(n.where.field);
-    if (withValues) e.value = noteValues(r)[k];
+    if (withValues && k < rec.values.size()) e.value = rec.values[k];
     e.longhand = name;
     e.change = changeKey(n.change);
     e.note = k;
@@ -1287,6 +1320,7 @@ std::uint32_t ReportCollector::recordOf(const Piece &piece, std::uint32_t k) con
 
 RuleReport ReportCollector::piece(std::size_t i, bool withValues) const {
   const Piece &piece = pieces_[i];
+  startPiece();
   RuleReport rule;
   rule.kind = piece.kind;
   std::tie(rule.line, rule.column) = lineColumn(piece.begin);
@@ -1332,7 +1366,8 @@ RecordReport ReportCollector::record(std::size_t index) const {
     const char *kind = kindWord(decodedRecord->kind);
     out.kind = kind ? kind : "kind " + std::to_string(decodedRecord->kind);
   }
-  for (const Note &n : notesOf(index + 1)) {
+  readNotes(index + 1, notesRead_);
+  for (const Note &n : notesRead_) {
     ReportField f;
     f.where = n.where;
     f.label = fieldLabel(f.where.field);
@@ -1358,16 +1393,13 @@ std::pair<std::string, bool> ReportCollector::kindAndFormatting(std::size_t numb
     const char *word = kindWord(k);
     kind = word ? word : "kind " + std::to_string(k);
   }
-  bool formatting = false;
-  if (number >= 1 && number <= records_.size()) {
-    for (const Note &n : notesOf(number)) formatting |= !n.longhands.empty();
-  }
+  const bool formatting = number >= 1 && number <= records_.size() && records_[number - 1].formatting;
   return {kind, formatting};
 }
 
 std::size_t ReportCollector::recordsWithFormatting() const {
   std::size_t n = 0;
-  for (std::size_t r = 1; r <= records_.size(); ++r) n += kindAndFormatting(r).second ? 1 : 0;
+  for (const RecordData &rec : records_) n += rec.formatting ? 1 : 0;
   return n;
 }
 
@@ -1378,57 +1410,61 @@ void ReportCollector::place(const FieldSource &src, std::size_t &line, std::size
   property = propertyOf(d);
 }
 
-namespace {
-
-// The counts of the closing summary but those of the records, over the
-// pieces that `pieces` visits.
-ReportSummary summarize(const std::function<void(const std::function<void(const RuleReport &)> &)> &pieces) {
-  ReportSummary s;
-  std::map<std::string, std::size_t> droppedProperties;
-  pieces([&](const RuleReport &rule) {
+// The counts of the closing summary but those of the records, a piece at a
+// time.
+class SummaryTally {
+ public:
+  void add(const RuleReport &rule) {
     switch (rule.kind) {
-      case PieceKind::Rule: ++s.rules; break;
-      case PieceKind::AtRule: ++s.atRules; break;
-      case PieceKind::AtRuleRead: ++s.atRulesRead; break;
-      case PieceKind::AtStatement: ++s.atStatements; break;
-      case PieceKind::StrayText: ++s.strayTexts; break;
-      case PieceKind::UnfinishedPrelude: ++s.unfinished; break;
-      case PieceKind::BodyWithoutSelector: ++s.bodiesWithoutSelector; break;
+      case PieceKind::Rule: ++s_.rules; break;
+      case PieceKind::AtRule: ++s_.atRules; break;
+      case PieceKind::AtRuleRead: ++s_.atRulesRead; break;
+      case PieceKind::AtStatement: ++s_.atStatements; break;
+      case PieceKind::StrayText: ++s_.strayTexts; break;
+      case PieceKind::UnfinishedPrelude: ++s_.unfinished; break;
+      case PieceKind::BodyWithoutSelector: ++s_.bodiesWithoutSelector; break;
     }
-    if (rule.kind == PieceKind::Rule && !rule.noRecord.empty()) ++s.rulesWithoutRecord;
+    if (rule.kind == PieceKind::Rule && !rule.noRecord.empty()) ++s_.rulesWithoutRecord;
     for (const SelectorReport &sel : rule.selectors) {
-      ++s.selectors;
-      if (sel.status == "earlier") ++s.selectorsOfEarlierRecords;
-      if (sel.status == "duplicate") ++s.duplicateSelectors;
-      if (sel.status == "unusable-name") ++s.unusableSelectors;
+      ++s_.selectors;
+      if (sel.status == "earlier") ++s_.selectorsOfEarlierRecords;
+      if (sel.status == "duplicate") ++s_.duplicateSelectors;
+      if (sel.status == "unusable-name") ++s_.unusableSelectors;
     }
     for (const DeclarationReport &d : rule.declarations) {
-      ++s.declarations;
+      ++s_.declarations;
       if (d.reason != DropReason::UnknownProperty && d.reason != DropReason::CustomProperty) {
-        ++s.inVocabulary;
-        if (d.fate != Fate::Dropped) ++s.landed;
+        ++s_.inVocabulary;
+        if (d.fate != Fate::Dropped) ++s_.landed;
       }
       switch (d.fate) {
-        case Fate::Stored: ++s.stored; break;
+        case Fate::Stored: ++s_.stored; break;
         case Fate::Changed:
-          ++s.changed;
-          for (const std::string &c : d.changes) ++s.changes[c];
+          ++s_.changed;
+          for (const std::string &c : d.changes) ++s_.changes[c];
           break;
         case Fate::Dropped:
-          ++s.dropped;
-          ++s.droppedBy[d.reason];
-          ++droppedProperties[d.property];
+          ++s_.dropped;
+          ++s_.droppedBy[d.reason];
+          ++droppedProperties_[d.property];
           break;
       }
     }
-  });
-  s.topDropped.assign(droppedProperties.begin(), droppedProperties.end());
-  std::stable_sort(s.topDropped.begin(), s.topDropped.end(),
-                   [](const auto &a, const auto &b) { return a.second > b.second; });
-  if (s.topDropped.size() > 10) s.topDropped.resize(10);
-  return s;
-}
+  }
+  ReportSummary finish() {
+    s_.topDropped.assign(droppedProperties_.begin(), droppedProperties_.end());
+    std::stable_sort(s_.topDropped.begin(), s_.topDropped.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    if (s_.topDropped.size() > 10) s_.topDropped.resize(10);
+    return std::move(s_);
+  }
 
+ private:
+  ReportSummary s_;
+  std::map<std::string, std::size_t> droppedProperties_;
+};
+
+namespace {
 
 std::string percentOf(std::size_t part, std::size_t whole) {
   if (whole == 0) return "0%";
@@ -1946,7 +1982,24 @@ ImportedBlock ReportSession::releaseBlock() {
 }
 
 void ReportSession::forEachPiece(const std::function<void(const RuleReport &)> &visit) const {
-  for (std::size_t i = 0; i < collector_->pieceCount(); ++i) visit(collector_->piece(i, true));
+  // The summary, when not yet made, is counted from the pieces as they are
+  // written: the printers end with it, and a walk of its own would make
+  // every piece twice.
+  std::optional<SummaryTally> tally;
+  if (!summary_) tally.emplace();
+  for (std::size_t i = 0; i < collector_->pieceCount(); ++i) {
+    const RuleReport rule = collector_->piece(i, true);
+    if (tally) tally->add(rule);
+    visit(rule);
+  }
+  if (tally && !summary_) summary_ = finishSummary(std::move(*tally));
+}
+
+ReportSummary ReportSession::finishSummary(SummaryTally &&tally) const {
+  ReportSummary s = tally.finish();
+  s.records = collector_->recordCount();
+  s.recordsWithFormatting = collector_->recordsWithFormatting();
+  return s;
 }
 void ReportSession::forEachRecord(const std::function<void(const RecordReport &)> &visit) const {
   for (std::size_t i = 0; i < collector_->recordCount(); ++i) visit(collector_->record(i));
@@ -1966,13 +2019,11 @@ void ReportSession::place(const FieldSource &src, std::size_t &line, std::size_t
 
 const ReportSummary &ReportSession::summary() const {
   if (!summary_) {
-    // Without the stored values, which only the printed pieces need.
-    ReportSummary s = summarize([&](const std::function<void(const RuleReport &)> &visit) {
-      for (std::size_t i = 0; i < collector_->pieceCount(); ++i) visit(collector_->piece(i, false));
-    });
-    s.records = collector_->recordCount();
-    s.recordsWithFormatting = collector_->recordsWithFormatting();
-    summary_ = std::move(s);
+    // Asked for before the pieces are written: a walk of its own, without
+    // the stored values, which only the printed pieces need.
+    SummaryTally tally;
+    for (std::size_t i = 0; i < collector_->pieceCount(); ++i) tally.add(collector_->piece(i, false));
+    summary_ = finishSummary(std::move(tally));
   }
   return *summary_;
 }

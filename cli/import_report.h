@@ -217,6 +217,7 @@ class WholeReport final : public ReportSource {
 };
 
 class ReportCollector;
+class SummaryTally;
 
 // A report written as it is made: the import runs once, with the
 // diagnostics attached, and keeps a compact account of the sheet; each
@@ -236,7 +237,8 @@ class ReportSession final : public ReportSource {
   std::pair<std::string, bool> kindAndFormatting(std::size_t number) const override;
   void place(const FieldSource &src, std::size_t &line, std::size_t &column, std::string &property) const override;
   std::optional<SelectorReport> maker(std::size_t number) const override;
-  // Made on first use, by a walk of every piece.
+  // Counted by the first walk of the pieces (forEachPiece), or when asked
+  // for before one, by a walk of its own.
   const ReportSummary &summary() const override;
 
   ByteSpan block() const;  // the HostStyleBlock the import returned
@@ -246,6 +248,8 @@ class ReportSession final : public ReportSource {
 
  private:
   std::string file_;
+  ReportSummary finishSummary(SummaryTally &&tally) const;
+
   std::unique_ptr<ReportCollector> collector_;
   mutable std::optional<ReportSummary> summary_;
 };
