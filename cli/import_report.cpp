@@ -1791,25 +1791,6 @@ Json ruleToJson(const RuleReport &rule, const ReportFilter &filter) {
   return r;
 }
 
-// ruleToJson's text, a selector and a declaration at a time: a rule of a
-// large selector group is not held as one JSON value.
-void writeRuleJson(const RuleReport &rule, const ReportFilter &filter, JsonObjectStream &r) {
-  r.member("kind", pieceKey(rule.kind));
-  r.member("line", rule.line);
-  r.member("column", rule.column);
-  r.member("endLine", rule.endLine);
-  r.member("text", rule.text);
-  if (rule.kind != PieceKind::Rule) return;
-  r.member("noRecord", nullOr(rule.noRecord));
-  r.beginArray("selectors");
-  for (const SelectorReport &s : rule.selectors) r.element(selectorToJson(s));
-  r.endArray();
-  r.beginArray("declarations");
-  for (const DeclarationReport &d : rule.declarations)
-    if (shownDeclaration(d, filter)) r.element(declarationToJson(d));
-  r.endArray();
-}
-
 Json recordToJson(const RecordReport &rec, const ReportSource &report) {
   Json r = Json::object();
   r["number"] = rec.number;
@@ -1838,6 +1819,303 @@ Json recordToJson(const RecordReport &rec, const ReportSource &report) {
   }
   r["fields"] = fields;
   return r;
+}
+
+// Writes what Json::dump(2) writes, straight into the sink, a value at a
+// time: the report's many small objects (a declaration, a selector, a
+// field) are not built as Json values to be dumped and freed.  A string
+// with a byte outside printable ASCII is escaped by Json itself, as dump
+// does it (which refuses text that is not UTF-8).
+class JsonWriter {
+ public:
+  explicit JsonWriter(TextSink &out) : out_(out) {}
+
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+  // The next member of the object begun: its key, then its value.
+  void key(std::string_view k) {
+    separate();
+    quoted(k);
+    out_ << ": ";
+    keyed_ = true;
+  }
+  void string(std::string_view text) {
+    start();
+    quoted(text);
+  }
+  void stringOrNull(const std::string &text) {
+    if (text.empty()) {
+      null();
+    } else {
+      string(text);
+    }
+  }
+  void number(std::size_t n) {
+    start();
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    do {
+      *--at = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    out_ << std::string_view(at, static_cast<std::size_t>(end - at));
+  }
+  void boolean(bool b) {
+    start();
+    out_ << (b ? "true" : "false");
+  }
+  void null() {
+    start();
+    out_ << "null";
+  }
+  void strings(const std::vector<std::string> &list) {
+    beginArray();
+    for (const std::string &text : list) string(text);
+    endArray();
+  }
+  // Any value, dumped by Json and moved right to where it stands.
+  void value(const Json &j) {
+    start();
+    const std::string text = j.dump(2);
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
+      out_ << std::string_view(text).substr(from, at - from);
+      newline(depth());
+    }
+    out_ << std::string_view(text).substr(from);
+  }
+
+ private:
+  // The text as a JSON string.
+  void quoted(std::string_view text) {
+    if (plain(text)) {
+      buffer_.clear();
+      buffer_ += '"';
+      for (char c : text) {
+        if (c == '"' || c == '\\') buffer_ += '\\';
+        buffer_ += c;
+      }
+      buffer_ += '"';
+      out_ << buffer_;
+    } else {
+      out_ << Json(std::string(text)).dump();
+    }
+  }
+  // Printable ASCII: what this writer escapes itself.
+  static bool plain(std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  }
+  std::size_t depth() const { return 2 * counts_.size(); }
+  void newline(std::size_t indent) {
+    static constexpr std::string_view kSpaces = "                                ";
+    out_ << "\n";
+    for (; indent > kSpaces.size(); indent -= kSpaces.size()) out_ << kSpaces;
+    out_ << kSpaces.substr(0, indent);
+  }
+  // Before a member or an element: the comma after the one before, and
+  // its own line.
+  void separate() {
+    if (counts_.empty()) return;
+    if (counts_.back()++ != 0) out_ << ",";
+    newline(depth());
+  }
+  // Before a value: in an array, its place; after a key, nothing.
+  void start() {
+    if (keyed_) {
+      keyed_ = false;
+      return;
+    }
+    separate();
+  }
+  void open(char bracket) {
+    start();
+    out_ << std::string_view(&bracket, 1);
+    counts_.push_back(0);
+  }
+  void close(char bracket) {
+    const bool empty = counts_.back() == 0;
+    counts_.pop_back();
+    if (!empty) newline(depth());
+    out_ << std::string_view(&bracket, 1);
+  }
+
+  TextSink &out_;
+  std::vector<std::size_t> counts_;  // members or elements so far, by open value
+  bool keyed_ = false;               // a key was written, its value not yet
+  std::string buffer_;
+};
+
+void writeSelector(const SelectorReport &s, JsonWriter &w) {
+  w.beginObject();
+  w.key("name");
+  w.string(s.name);
+  w.key("record");
+  if (s.record) {
+    w.number(*s.record);
+  } else {
+    w.null();
+  }
+  w.key("status");
+  w.stringOrNull(s.status);
+  if (s.status == "earlier") {
+    w.key("earlierLine");
+    w.number(s.earlierLine);
+  }
+  if (!s.written.empty()) {
+    w.key("written");
+    w.string(s.written);
+    w.key("replaced");
+    w.strings(s.replaced);
+  }
+  if (!s.collapsesWith.empty()) {
+    w.key("collapsesWith");
+    w.beginObject();
+    w.key("name");
+    w.string(s.collapsesWith);
+    w.key("line");
+    w.number(s.collapsesLine);
+    w.key("column");
+    w.number(s.collapsesColumn);
+    w.endObject();
+  }
+  w.endObject();
+}
+
+void writeDeclaration(const DeclarationReport &d, JsonWriter &w) {
+  w.beginObject();
+  w.key("line");
+  w.number(d.line);
+  w.key("column");
+  w.number(d.column);
+  w.key("property");
+  w.string(d.property);
+  w.key("value");
+  w.string(d.value);
+  w.key("read");
+  w.string(d.read);
+  w.key("charactersRemoved");
+  w.boolean(d.bytesRemoved);
+  w.key("fate");
+  w.string(fateKey(d.fate));
+  w.key("reason");
+  if (d.fate == Fate::Dropped) {
+    w.string(reasonKey(d.reason));
+  } else {
+    w.null();
+  }
+  w.key("detail");
+  w.stringOrNull(d.detail);
+  w.key("changes");
+  w.strings(d.changes);
+  w.key("stored");
+  w.beginArray();
+  for (const StoredEntry &e : d.stored) {
+    w.beginObject();
+    w.key("record");
+    w.number(e.record);
+    w.key("field");
+    w.string(e.field);
+    w.key("value");
+    w.string(e.value);
+    w.key("longhand");
+    w.string(e.longhand);
+    w.key("change");
+    w.stringOrNull(e.change);
+    w.endObject();
+  }
+  w.endArray();
+  w.key("notes");
+  w.strings(d.notes);
+  w.key("resolved");
+  w.strings(d.resolved);
+  w.endObject();
+}
+
+// ruleToJson's text, written as it goes.
+void writeRule(const RuleReport &rule, const ReportFilter &filter, JsonWriter &w) {
+  w.beginObject();
+  w.key("kind");
+  w.string(pieceKey(rule.kind));
+  w.key("line");
+  w.number(rule.line);
+  w.key("column");
+  w.number(rule.column);
+  w.key("endLine");
+  w.number(rule.endLine);
+  w.key("text");
+  w.string(rule.text);
+  if (rule.kind == PieceKind::Rule) {
+    w.key("noRecord");
+    w.stringOrNull(rule.noRecord);
+    w.key("selectors");
+    w.beginArray();
+    for (const SelectorReport &s : rule.selectors) writeSelector(s, w);
+    w.endArray();
+    w.key("declarations");
+    w.beginArray();
+    for (const DeclarationReport &d : rule.declarations)
+      if (shownDeclaration(d, filter)) writeDeclaration(d, w);
+    w.endArray();
+  }
+  w.endObject();
+}
+
+// recordToJson's text, written as it goes.
+void writeRecord(const RecordReport &rec, const ReportSource &report, JsonWriter &w) {
+  w.beginObject();
+  w.key("number");
+  w.number(rec.number);
+  w.key("name");
+  w.string(rec.name);
+  w.key("kind");
+  w.string(rec.kind);
+  w.key("formatting");
+  w.boolean(rec.formatting);
+  w.key("exportRefuses");
+  w.null();
+  w.key("fields");
+  w.beginArray();
+  std::string property;
+  for (const ReportField &f : rec.fields) {
+    w.beginObject();
+    w.key("field");
+    w.string(f.label);
+    w.key("subRecord");
+    if (f.where.kind == RecordField::SubRecord) {
+      w.number(f.where.index);
+    } else {
+      w.null();
+    }
+    w.key("value");
+    w.string(f.value);
+    w.key("change");
+    w.stringOrNull(f.change);
+    w.key("from");
+    w.beginArray();
+    for (const FieldSource &src : f.from) {
+      std::size_t line = 0, column = 0;
+      report.place(src, line, column, property);
+      w.beginObject();
+      w.key("line");
+      w.number(line);
+      w.key("column");
+      w.number(column);
+      w.key("property");
+      w.string(property);
+      w.key("longhand");
+      w.string(src.longhand);
+      w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+  }
+  w.endArray();
+  w.endObject();
 }
 
 Json summaryToJson(const ReportSummary &s) {
@@ -1879,26 +2157,31 @@ void writeTable(const ReportSource &report, const ReportFilter &filter, TextSink
   out << "\n" << summaryText(report.file(), report.summary());
 }
 
+// reportToJson's text, dumped with an indent of 2, written as it is made.
 void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink &out) {
-  JsonObjectStream doc(out);
-  doc.member("schema", "cssfilter-report");
-  doc.member("version", kReportSchemaVersion);
-  doc.member("file", report.file());
-  doc.beginArray("rules");
+  JsonWriter w(out);
+  w.beginObject();
+  w.key("schema");
+  w.string("cssfilter-report");
+  w.key("version");
+  w.number(kReportSchemaVersion);
+  w.key("file");
+  w.string(report.file());
+  w.key("rules");
+  w.beginArray();
   report.forEachPiece([&](const RuleReport &rule) {
-    if (!shownPiece(rule, filter)) return;
-    JsonObjectStream r = doc.beginObject();
-    writeRuleJson(rule, filter, r);
-    r.end();
+    if (shownPiece(rule, filter)) writeRule(rule, filter, w);
   });
-  doc.endArray();
+  w.endArray();
   if (!filter.onlyDropped) {
-    doc.beginArray("records");
-    report.forEachRecord([&](const RecordReport &rec) { doc.element(recordToJson(rec, report)); });
-    doc.endArray();
+    w.key("records");
+    w.beginArray();
+    report.forEachRecord([&](const RecordReport &rec) { writeRecord(rec, report, w); });
+    w.endArray();
   }
-  doc.member("summary", summaryToJson(report.summary()));
-  doc.end();
+  w.key("summary");
+  w.value(summaryToJson(report.summary()));
+  w.endObject();
   out << "\n";
 }
 

@@ -48,9 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cssfilter_cli::ByteSpan block = session->block();
     if (!plain || !std::equal(block.begin(), block.end(), plain->begin(), plain->end())) __builtin_trap();
   }
-  const cssfilter_cli::ReportSummary& summary = session->summary();
-  if (summary.stored + summary.changed + summary.dropped != summary.declarations) __builtin_trap();
-
   // One of the four renderings per input, chosen by its length, so that a
   // run costs one report's worth of work and a finding replays the same
   // rendering; the mutations reach all four.
@@ -66,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     out.flush();
   }
+  // Counted while the pieces were written, as the tool's report counts it.
+  const cssfilter_cli::ReportSummary& summary = session->summary();
+  if (summary.stored + summary.changed + summary.dropped != summary.declarations) __builtin_trap();
   if (compareWithWhole) {
     const cssfilter_cli::ImportReport whole = session->whole();
     const std::string printed = table ? cssfilter_cli::reportToTable(whole, filter)
