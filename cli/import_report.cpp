@@ -748,7 +748,9 @@ class ReportCollector final : public ImportDiagnostics {
   // A record the piece being made stores into: its notes, and once asked
   // for, the values dump shows for them.  The declarations of a rule of
   // several selectors take turns among its records, so each is read and
-  // decoded once for the piece, not once for each declaration.
+  // decoded once for the piece, not once for each declaration; the records
+  // of a piece past the first kPieceRecords share one place (the last
+  // asked for), so that a large selector group holds no more than before.
   struct PieceRecord {
     std::size_t number = 0;
     std::vector<Note> notes;
@@ -806,7 +808,8 @@ class ReportCollector final : public ImportDiagnostics {
   mutable std::vector<Note> notesRead_;  // record()'s
   // The records of the piece being made: the first pieceRecordsUsed_ of
   // pieceRecords_, found by number in pieceRecordAt_.
-  mutable std::vector<PieceRecord> pieceRecords_;
+  static constexpr std::size_t kPieceRecords = 256;
+  mutable std::vector<PieceRecord> pieceRecords_;  // and at kPieceRecords, the one place past them
   mutable std::size_t pieceRecordsUsed_ = 0;
   mutable std::unordered_map<std::size_t, std::size_t> pieceRecordAt_;
   Outcomes outcomes_;
@@ -1003,27 +1006,27 @@ void ReportCollector::readNotes(std::size_t number, std::vector<Note> &notes) co
 }
 
 void ReportCollector::startPiece() const {
-  // A piece of a large selector group leaves no large cache behind.
-  if (pieceRecordsUsed_ > 64) {
-    std::vector<PieceRecord>().swap(pieceRecords_);
-    std::unordered_map<std::size_t, std::size_t>().swap(pieceRecordAt_);
-  } else {
-    pieceRecordAt_.clear();
-  }
+  pieceRecordAt_.clear();
   pieceRecordsUsed_ = 0;
+  if (pieceRecords_.size() > kPieceRecords) pieceRecords_[kPieceRecords].number = 0;
 }
 
 const ReportCollector::PieceRecord &ReportCollector::pieceRecord(std::size_t number, bool withValues) const {
-  auto [at, added] = pieceRecordAt_.emplace(number, pieceRecordsUsed_);
-  if (added) {
-    if (pieceRecords_.size() <= pieceRecordsUsed_) pieceRecords_.emplace_back();
-    PieceRecord &fresh = pieceRecords_[pieceRecordsUsed_++];
-    fresh.number = number;
-    fresh.valued = false;
-    fresh.values.clear();
-    readNotes(number, fresh.notes);
+  std::size_t slot = kPieceRecords;
+  if (auto known = pieceRecordAt_.find(number); known != pieceRecordAt_.end()) {
+    slot = known->second;
+  } else if (pieceRecordsUsed_ < kPieceRecords) {
+    slot = pieceRecordsUsed_++;
+    pieceRecordAt_.emplace(number, slot);
   }
-  PieceRecord &rec = pieceRecords_[at->second];
+  if (pieceRecords_.size() <= slot) pieceRecords_.resize(slot + 1);
+  PieceRecord &rec = pieceRecords_[slot];
+  if (rec.number != number) {
+    rec.number = number;
+    rec.valued = false;
+    rec.values.clear();
+    readNotes(number, rec.notes);
+  }
   if (withValues && !rec.valued) {
     rec.values.clear();
     if (number <= recordPlaces_.size()) {
