@@ -1,5 +1,6 @@
 #include "export/export_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -106,29 +107,42 @@ struct ExportedStyle {
 // ---- StyleRecords ----------------------------------------------------------
 
 StyleRecords::StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans) : block_(block) {
-  std::size_t total = 0;
   places_.reserve(spans.size());
   for (const host::RecordSpan& span : spans) {
     requireInside(block, span.offset, span.length);
-    places_.push_back({span.offset, total, span.length});
-    total += span.length;
+    places_.push_back({span.offset, span.length});
   }
-  bytes_.reserve(total);
-}
-
-MutableBytes StyleRecords::record(std::size_t index) {
-  const Place& place = places_.at(index);
-  for (; copied_ <= index; ++copied_) {
-    Bytes source = block_.subspan(places_[copied_].host, places_[copied_].length);
-    bytes_.insert(bytes_.end(), source.begin(), source.end());
-  }
-  return MutableBytes(bytes_.data() + place.copy, place.length);
 }
 
 Bytes StyleRecords::record(std::size_t index) const {
   const Place& place = places_.at(index);
-  if (index >= copied_) return block_.subspan(place.host, place.length);
-  return Bytes(bytes_.data() + place.copy, place.length);
+  if (place.copy == kNoCopy) return block_.subspan(place.host, place.length);
+  return Bytes(kept_.data() + place.copy, place.length);
+}
+
+void StyleRecords::reserveCopies(std::size_t longest) {
+  std::size_t total = 0;
+  for (const Place& place : places_) {
+    if (place.kept) total += place.length;
+  }
+  kept_.reserve(total);
+  scratch_.reserve(longest);
+}
+
+MutableBytes StyleRecords::take(std::size_t index) {
+  Place& place = places_.at(index);
+  if (place.copy != kNoCopy) fail(ConversionFailed);  // taken once only
+  Bytes source = block_.subspan(place.host, place.length);
+  if (!place.kept) {
+    // Within the reserved room: the copy never moves, nor throws.
+    if (place.length > scratch_.capacity()) fail(ConversionFailed);
+    scratch_.assign(source.begin(), source.end());
+    return MutableBytes(scratch_.data(), place.length);
+  }
+  if (place.length > kept_.capacity() - kept_.size()) fail(ConversionFailed);
+  place.copy = kept_.size();
+  kept_.insert(kept_.end(), source.begin(), source.end());
+  return MutableBytes(kept_.data() + place.copy, place.length);
 }
 
 // ---- Names -------------------------------------------------------------------
@@ -168,14 +182,15 @@ SelectorTexts::Span SelectorTexts::add(Bytes record) {
 
 // ---- Reduction -------------------------------------------------------------------
 
-void reduceToBase(StyleRecords& records, std::size_t index) {
-  MutableBytes record = records.record(index);
+MutableBytes reduceToBase(StyleRecords& records, std::size_t index) {
+  MutableBytes record = records.take(index);
   const std::int16_t basedOn = loadI16(record, rec::BasedOn);
-  if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return;
+  if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return record;
   // The base may be this very record: then every comparison reads the
   // values as reset so far, which is what an in-place reduction does.
-  Bytes base = std::as_const(records).record(static_cast<std::size_t>(basedOn) - 1);
-  if (isNamedBody(base)) return;
+  const std::size_t baseIndex = static_cast<std::size_t>(basedOn) - 1;
+  Bytes base = baseIndex == index ? Bytes(record) : records.record(baseIndex);
+  if (isNamedBody(base)) return record;
 
   // Fields whose reset value writes no declaration of either kind: the size,
   // the face, the weight and the background colour.
@@ -223,6 +238,7 @@ void reduceToBase(StyleRecords& records, std::size_t index) {
   }
   // Normal spacing says nothing, whether or not the base had it too.
   if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
+  return record;
 }
 
 // ---- The walk -------------------------------------------------------------------
@@ -235,11 +251,13 @@ void exportStyles(ExportContext& context) {
 
   StyleRecords records(block, host::walkRecords(block, table));
 
-  // First pass: which records are exported, reduced, with their selectors.
+  // First pass: which records are exported, with their selectors, and which
+  // are reduced against by a later exported record.
   std::vector<ExportedStyle> exported;
   exported.reserve(records.count());
   SelectorTexts selectors;
   bool normalStyleFound = false;
+  std::size_t longest = 0;
   for (std::size_t i = 0; i < records.count(); ++i) {
     Bytes record = records.record(i);
     const std::uint16_t nameLength = loadU16(record, rec::NameLength);
@@ -252,17 +270,24 @@ void exportStyles(ExportContext& context) {
       normalStyleFound = true;
       continue;
     }
-    reduceToBase(records, i);
+    // Reducing changes neither the based-on number nor the name, so both
+    // are read from the host's record.  A base that is not exported is
+    // never reduced; marking it costs room for a copy that is never made.
+    const std::int16_t basedOn = loadI16(record, rec::BasedOn);
+    if (basedOn > 1 && static_cast<std::size_t>(basedOn) <= i) records.keep(static_cast<std::size_t>(basedOn) - 1);
+    longest = std::max(longest, record.size());
     const SelectorTexts::Span selector = selectors.add(record);
     exported.push_back({i, selector, isBodyStyle(record)});
   }
+  records.reserveCopies(longest);
 
-  // Second pass: the text.  A record is reduced only at its own step of the
-  // first pass, so what it holds now is what it held then.
+  // Second pass: each record reduced at its own step, in table order, and
+  // its text.
   RuleWriter writer(context);
   for (const ExportedStyle& style : exported) {
+    Bytes record = reduceToBase(records, style.record);
     writer.begin(selectors.text(style.selector));
-    recordDeclarations(records.record(style.record), style.isBody, writer);
+    recordDeclarations(record, style.isBody, writer);
     writer.end();
   }
 }

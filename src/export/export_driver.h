@@ -1,14 +1,19 @@
 // The body of the export: host style records -> rules -> CSS text.
 //
-// The driver never writes to the host's block.  It copies the records of the
-// style table once into a private buffer and reduces the copies against their
-// based-on styles there; a copy reduced earlier in the walk is what a later
-// record is compared with, exactly as if the table were reduced in place.
+// The driver never writes to the host's block.  It reduces private copies
+// of the records against their based-on styles; a copy reduced earlier in the
+// walk is what a later record is compared with, exactly as if the table were
+// reduced in place.  Only the copies that a later record is compared with
+// are kept: the others are reduced one at a time in one small buffer, so
+// that a record is read, reduced and written while its bytes are in the
+// cache.
 //
 // The walk has two passes.  The first decides which records are exported,
-// reduces them and turns their names into selector texts, so that every
-// failure a style can cause (a malformed record) happens before any text
-// exists.  The second hands each exported record's declarations
+// turns their names into selector texts and finds the records that later
+// ones are reduced against, so that every failure a style can cause (a
+// malformed record, a name the code page cannot hold, no memory for the
+// copies) happens before any text exists.  The second reduces each exported
+// record at its own step, in table order, and hands its declarations
 // straight to the CSS writer; nothing is kept per declaration.
 #pragma once
 
@@ -32,31 +37,47 @@ class ExportContext;
 // reduced and named.  Throws FilterError codes.
 void exportStyles(ExportContext& context);
 
-// A private copy of the records of one style table, in table order, made as
-// the walk reaches them: a record not copied yet is still as the host stored
-// it, so it is read from the host's block until then.
+// The records of one style table as the walk reduces them, in table order,
+// without writing to the host's block.  The record being reduced is a
+// private copy (reused from record to record); a record that a later record
+// is reduced against keeps its reduced copy for the rest of the walk.  Every
+// other record is read from the host's block: one the walk has not reduced
+// yet is still as the host stored it, and one that no later record names
+// as its base is never read again once its rule is written.
 class StyleRecords {
  public:
   // The records at `spans` of `block` (each span must lie inside it).
   StyleRecords(Bytes block, const std::vector<host::RecordSpan>& spans);
 
   std::size_t count() const { return places_.size(); }
-  // Record `index` (0-based) of the copy; copies it, and every record
-  // before it, first when that has not been done yet.
-  MutableBytes record(std::size_t index);
-  // Record `index` as it is now: the copy, or the host's record.
+  // Record `index` (0-based) as it is now: its reduced copy, or the host's
+  // record.
   Bytes record(std::size_t index) const;
+  // Marks record `index` as the base of a later record: its reduced copy is
+  // kept once it has been made.
+  void keep(std::size_t index) { places_.at(index).kept = true; }
+  // A fresh copy of record `index` to reduce, which stays valid until the
+  // next call and which record(index) returns from then on when the record
+  // is kept.  Each record is taken at most once, in table order, and only
+  // after reserveCopies().
+  MutableBytes take(std::size_t index);
+  // Makes room for the copies of every record marked so far, and for the
+  // longest of `longest` bytes, so that take() never allocates.  Throws
+  // std::bad_alloc.
+  void reserveCopies(std::size_t longest);
 
  private:
+  static constexpr std::size_t kNoCopy = SIZE_MAX;
   struct Place {
     std::size_t host;  // offset in the host's block
-    std::size_t copy;  // offset in bytes_
     std::size_t length;
+    std::size_t copy = kNoCopy;  // offset in kept_, once taken and kept
+    bool kept = false;
   };
   Bytes block_;
-  std::vector<std::uint8_t> bytes_;  // reserved in full: copying never moves it
   std::vector<Place> places_;
-  std::size_t copied_ = 0;  // records 0 .. copied_ - 1 are in bytes_
+  std::vector<std::uint8_t> kept_;     // the kept reduced copies
+  std::vector<std::uint8_t> scratch_;  // the copy being reduced, when not kept
 };
 
 // The name length is 10 and the name starts with "body" in any letter case.
@@ -71,8 +92,10 @@ bool isBodyStyle(Bytes record);
 // A line spacing of exactly 100 becomes 0 either way.  Does
 // nothing when the based-on number is 1 or less or beyond the table, or when
 // the base is named "body" in any letter case.  The base may be the record
-// itself, an earlier (already reduced) or a later (still unreduced) record.
-void reduceToBase(StyleRecords& records, std::size_t index);
+// itself, an earlier (already reduced) or a later (still unreduced) record;
+// an earlier one must have been marked with records.keep() before it was
+// taken.  Returns the reduced copy (valid until the next reduction).
+MutableBytes reduceToBase(StyleRecords& records, std::size_t index);
 
 // The selector texts of the exported styles, one after another in one
 // buffer.
