@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -33,64 +35,127 @@ char16_t asciiLower(char16_t unit) {
 // first zero unit, and never beyond the name length at offset 246.
 class StyleName {
  public:
-  explicit StyleName(Bytes record) : record_(record) {
+  explicit StyleName(Bytes record) {
     const std::size_t limit = loadU16(record, rec::NameLength) / 2;
     requireInside(record, rec::kFixedSize, limit * 2);
-    while (units_ < limit && unit(units_) != 0) ++units_;
+    units_ = record.data() + rec::kFixedSize;
+    while (size_ < limit && unit(size_) != 0) ++size_;
   }
-  std::size_t size() const { return units_; }
-  char16_t unit(std::size_t i) const { return loadU16(record_, rec::kFixedSize + 2 * i); }
+  std::size_t size() const { return size_; }
+  // Unit `i`, which lies inside the name length checked above (i < size()).
+  char16_t unit(std::size_t i) const {
+    return static_cast<char16_t>(units_[2 * i] | (units_[2 * i + 1] << 8));
+  }
 
   // The name equals `text` once `fold` is applied to each of its units.
   bool equals(std::u16string_view text, char16_t (*fold)(char16_t)) const {
-    if (units_ != text.size()) return false;
-    for (std::size_t i = 0; i < units_; ++i) {
+    if (size_ != text.size()) return false;
+    for (std::size_t i = 0; i < size_; ++i) {
       if (fold(unit(i)) != text[i]) return false;
     }
     return true;
   }
 
  private:
-  Bytes record_;
-  std::size_t units_ = 0;
+  const std::uint8_t* units_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 bool isNormalStyleName(Bytes record) { return StyleName(record).equals(kNormalStyleName, asciiUpper); }
 bool isNamedBody(Bytes record) { return StyleName(record).equals(kBodyName, asciiLower); }
 
+// The fixed part of a record, which every record of a walked table has
+// (host::recordAt refuses a shorter one): a field at a constant offset
+// inside it is read and written without a check of its own.
+using FixedPart = std::span<std::uint8_t, rec::kFixedSize>;
+using ConstFixedPart = std::span<const std::uint8_t, rec::kFixedSize>;
+
+template <std::size_t Offset, std::size_t Width>
+constexpr void assertInsideFixedPart() {
+  static_assert(Offset + Width <= rec::kFixedSize, "a field of the fixed part");
+}
+
+template <std::size_t Offset>
+std::uint8_t fixedU8(ConstFixedPart part) {
+  assertInsideFixedPart<Offset, 1>();
+  return part[Offset];
+}
+template <std::size_t Offset>
+std::uint16_t fixedU16(ConstFixedPart part) {
+  assertInsideFixedPart<Offset, 2>();
+  return static_cast<std::uint16_t>(part[Offset] | (part[Offset + 1] << 8));
+}
+template <std::size_t Offset>
+std::uint32_t fixedU32(ConstFixedPart part) {
+  assertInsideFixedPart<Offset, 4>();
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(part[Offset + i]) << (8 * i);
+  return value;
+}
+template <std::size_t Offset>
+void setFixedU8(FixedPart part, std::uint8_t value) {
+  assertInsideFixedPart<Offset, 1>();
+  part[Offset] = value;
+}
+template <std::size_t Offset>
+void setFixedU16(FixedPart part, std::uint16_t value) {
+  assertInsideFixedPart<Offset, 2>();
+  part[Offset] = static_cast<std::uint8_t>(value);
+  part[Offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+template <std::size_t Offset>
+void setFixedU32(FixedPart part, std::uint32_t value) {
+  assertInsideFixedPart<Offset, 4>();
+  for (std::size_t i = 0; i < 4; ++i) part[Offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 // The ANSI face at offset 28: up to its first zero byte, at most 32 bytes,
 // always terminated.
-std::array<char, rec::kFaceAnsiSize + 1> faceText(Bytes record) {
+std::array<char, rec::kFaceAnsiSize + 1> faceText(ConstFixedPart record) {
+  assertInsideFixedPart<rec::FaceAnsi, rec::kFaceAnsiSize>();
   std::array<char, rec::kFaceAnsiSize + 1> face{};
   for (std::size_t i = 0; i < rec::kFaceAnsiSize; ++i) {
-    std::uint8_t byte = loadU8(record, rec::FaceAnsi + i);
+    const std::uint8_t byte = record[rec::FaceAnsi + i];
     if (byte == 0) break;
     face[i] = static_cast<char>(byte);
   }
   return face;
 }
 
-void clearCharFlags(MutableBytes record, std::uint32_t bits) {
-  storeU32(record, rec::CharFlags, loadU32(record, rec::CharFlags) & ~bits);
+// The two faces compare equal with lstrcmpA.  Faces of the same bytes
+// always do, and are found so without copying them.
+bool sameFace(ConstFixedPart record, ConstFixedPart base) {
+  for (std::size_t i = 0; i < rec::kFaceAnsiSize; ++i) {
+    const std::uint8_t byte = record[rec::FaceAnsi + i];
+    if (byte != base[rec::FaceAnsi + i]) return lstrcmpA(faceText(record).data(), faceText(base).data()) == 0;
+    if (byte == 0) break;
+  }
+  return true;
+}
+
+void clearCharFlags(FixedPart record, std::uint32_t bits) {
+  setFixedU32<rec::CharFlags>(record, fixedU32<rec::CharFlags>(record) & ~bits);
 }
 
 // Resets a 16-bit field of `record` that equals the base's; `flag` is the
-// character flag bit cleared with it (0 for none).
-void reduce16(MutableBytes record, Bytes base, std::size_t offset, std::uint16_t resetTo,
-              std::uint32_t flag = 0) {
-  if (loadU16(record, offset) != loadU16(base, offset)) return;
-  storeU16(record, offset, resetTo);
+// character flag bit cleared with it (0 for none).  The two may be the same
+// record.
+template <std::size_t Offset>
+void reduce16(FixedPart record, ConstFixedPart base, std::uint16_t resetTo, std::uint32_t flag = 0) {
+  if (fixedU16<Offset>(record) != fixedU16<Offset>(base)) return;
+  setFixedU16<Offset>(record, resetTo);
   if (flag != 0) clearCharFlags(record, flag);
 }
-void reduce8(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t flag = 0) {
-  if (loadU8(record, offset) != loadU8(base, offset)) return;
-  storeU8(record, offset, 0);
+template <std::size_t Offset>
+void reduce8(FixedPart record, ConstFixedPart base, std::uint32_t flag = 0) {
+  if (fixedU8<Offset>(record) != fixedU8<Offset>(base)) return;
+  setFixedU8<Offset>(record, 0);
   if (flag != 0) clearCharFlags(record, flag);
 }
-void reduce32(MutableBytes record, Bytes base, std::size_t offset, std::uint32_t resetTo,
-              std::uint32_t flag) {
-  if (loadU32(record, offset) != loadU32(base, offset)) return;
-  storeU32(record, offset, resetTo);
+template <std::size_t Offset>
+void reduce32(FixedPart record, ConstFixedPart base, std::uint32_t resetTo, std::uint32_t flag) {
+  if (fixedU32<Offset>(record) != fixedU32<Offset>(base)) return;
+  setFixedU32<Offset>(record, resetTo);
   clearCharFlags(record, flag);
 }
 
@@ -183,62 +248,70 @@ SelectorTexts::Span SelectorTexts::add(Bytes record) {
 // ---- Reduction -------------------------------------------------------------------
 
 MutableBytes reduceToBase(StyleRecords& records, std::size_t index) {
-  MutableBytes record = records.take(index);
-  const std::int16_t basedOn = loadI16(record, rec::BasedOn);
-  if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return record;
+  const MutableBytes whole = records.take(index);
+  const std::int16_t basedOn = loadI16(whole, rec::BasedOn);
+  if (basedOn <= 1 || static_cast<std::size_t>(basedOn) > records.count()) return whole;
   // The base may be this very record: then every comparison reads the
   // values as reset so far, which is what an in-place reduction does.
   const std::size_t baseIndex = static_cast<std::size_t>(basedOn) - 1;
-  Bytes base = baseIndex == index ? Bytes(record) : records.record(baseIndex);
-  if (isNamedBody(base)) return record;
+  const Bytes baseWhole = baseIndex == index ? Bytes(whole) : records.record(baseIndex);
+  if (isNamedBody(baseWhole)) return whole;
+
+  // Both hold their fixed part (checked once more here, for the fields below).
+  requireInside(Bytes(whole), 0, rec::kFixedSize);
+  requireInside(baseWhole, 0, rec::kFixedSize);
+  const FixedPart record = whole.first<rec::kFixedSize>();
+  const ConstFixedPart base = baseWhole.first<rec::kFixedSize>();
 
   // Fields whose reset value writes no declaration of either kind: the size,
   // the face, the weight and the background colour.
-  reduce16(record, base, rec::FontSize, 0, host::charflag::Size);
-  if (lstrcmpA(faceText(record).data(), faceText(base).data()) == 0) {
-    fillBytes(record, rec::FaceAnsi, 0, rec::kFaceAnsiSize);
-    fillBytes(record, rec::FaceWide, 0, rec::kFaceWideSize);
+  reduce16<rec::FontSize>(record, base, 0, host::charflag::Size);
+  if (sameFace(record, base)) {
+    assertInsideFixedPart<rec::FaceAnsi, rec::kFaceAnsiSize>();
+    assertInsideFixedPart<rec::FaceWide, rec::kFaceWideSize>();
+    std::memset(record.data() + rec::FaceAnsi, 0, rec::kFaceAnsiSize);
+    std::memset(record.data() + rec::FaceWide, 0, rec::kFaceWideSize);
     clearCharFlags(record, host::charflag::Face);
   }
-  reduce16(record, base, rec::FontWeight, 0, host::charflag::Weight);
-  reduce32(record, base, rec::BackColor, host::kNoBackColorAlt, host::charflag::BackColor);
+  reduce16<rec::FontWeight>(record, base, 0, host::charflag::Weight);
+  reduce32<rec::BackColor>(record, base, host::kNoBackColorAlt, host::charflag::BackColor);
 
   // A paragraph style writes every other field whatever its flag bits, so a
   // reset value would be written as a value of its own ("color: #000000",
   // "text-align: left", "margin: 0pt", no list) that the style does not
   // have.  It keeps them; a character style loses them with their flag bits.
-  if (loadU16(record, rec::Kind) != rec::kParagraphStyle) {
-    reduce8(record, base, rec::Italic, host::charflag::Italic);
+  if (fixedU16<rec::Kind>(record) != rec::kParagraphStyle) {
+    reduce8<rec::Italic>(record, base, host::charflag::Italic);
     // Both lines are one "text-decoration" value, which states the style's
     // own lines: they are left out together or not at all.
-    if (loadU8(record, rec::Underline) == loadU8(base, rec::Underline) &&
-        loadU8(record, rec::StrikeThrough) == loadU8(base, rec::StrikeThrough)) {
-      storeU8(record, rec::Underline, 0);
-      storeU8(record, rec::StrikeThrough, 0);
+    if (fixedU8<rec::Underline>(record) == fixedU8<rec::Underline>(base) &&
+        fixedU8<rec::StrikeThrough>(record) == fixedU8<rec::StrikeThrough>(base)) {
+      setFixedU8<rec::Underline>(record, 0);
+      setFixedU8<rec::StrikeThrough>(record, 0);
       clearCharFlags(record, host::charflag::Underline | host::charflag::StrikeThrough);
     }
-    reduce32(record, base, rec::TextColor, 0, host::charflag::TextColor);
-    reduce16(record, base, rec::ParaFlags, 0);
-    reduce16(record, base, rec::LeftIndent, 0);
-    reduce16(record, base, rec::RightIndent, 0);
-    reduce16(record, base, rec::FirstIndent, 0);
-    reduce16(record, base, rec::SpaceBefore, 0);
-    reduce16(record, base, rec::SpaceAfter, 0);
-    reduce16(record, base, rec::LineSpacing, 0);
-    reduce16(record, base, rec::Border, 0);
-    reduce16(record, base, rec::BorderWidth, 0);
-    reduce16(record, base, rec::BorderDistance, 0);
-    reduce16(record, base, rec::ListType, 1);
-    reduce16(record, base, rec::List214, 0);
-    reduce16(record, base, rec::List217, 0);
-    reduce16(record, base, rec::List221, 0);
-    reduce16(record, base, rec::List223, 0);
-    reduce8(record, base, rec::Bullet);
-    reduce16(record, base, rec::List226, 0);
+    reduce32<rec::TextColor>(record, base, 0, host::charflag::TextColor);
+    reduce16<rec::ParaFlags>(record, base, 0);
+    reduce16<rec::LeftIndent>(record, base, 0);
+    reduce16<rec::RightIndent>(record, base, 0);
+    reduce16<rec::FirstIndent>(record, base, 0);
+    reduce16<rec::SpaceBefore>(record, base, 0);
+    reduce16<rec::SpaceAfter>(record, base, 0);
+    reduce16<rec::LineSpacing>(record, base, 0);
+    reduce16<rec::Border>(record, base, 0);
+    reduce16<rec::BorderWidth>(record, base, 0);
+    reduce16<rec::BorderDistance>(record, base, 0);
+    reduce16<rec::ListType>(record, base, 1);
+    reduce16<rec::List214>(record, base, 0);
+    reduce16<rec::List217>(record, base, 0);
+    reduce16<rec::List221>(record, base, 0);
+    reduce16<rec::List223>(record, base, 0);
+    reduce8<rec::Bullet>(record, base);
+    reduce16<rec::List226>(record, base, 0);
   }
   // Normal spacing says nothing, whether or not the base had it too.
-  if (loadU16(record, rec::LineSpacing) == 100) storeU16(record, rec::LineSpacing, 0);
-  return record;
+  if (fixedU16<rec::LineSpacing>(record) == 100) setFixedU16<rec::LineSpacing>(record, 0);
+  return whole;
 }
 
 // ---- The walk -------------------------------------------------------------------

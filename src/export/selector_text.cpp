@@ -28,12 +28,17 @@ constexpr auto kAlwaysEscaped = byteTable(
 constexpr auto kAttributeOperator = byteTable([](unsigned char c) { return inSet(c, "~|^$*"); });
 constexpr auto kArgumentPunctuation = byteTable([](unsigned char c) { return inSet(c, "().:[]=>+~*|^$%"); });
 
-bool alwaysEscaped(unsigned char c) { return kAlwaysEscaped[c]; }
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool alwaysEscaped(unsigned char c) { return kAlwaysEscaped[c]; }
+constexpr bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A character that may stand in an identifier, as itself or escaped.
-bool startsName(unsigned char c) { return isLetter(c) || c == '_' || c >= 0x80 || alwaysEscaped(c); }
-bool continuesName(unsigned char c) { return startsName(c) || isDigit(c) || c == '-'; }
+constexpr bool startsName(unsigned char c) { return isLetter(c) || c == '_' || c >= 0x80 || alwaysEscaped(c); }
+constexpr bool continuesName(unsigned char c) { return startsName(c) || isDigit(c) || c == '-'; }
+// A byte of the name that continues an identifier as itself (a space as "_").
+constexpr auto kPlainInName = byteTable([](unsigned char c) {
+  const unsigned char shown = c == ' ' ? '_' : c;
+  return continuesName(shown) && !alwaysEscaped(shown);
+});
 
 void appendEscape(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -96,7 +101,26 @@ class SelectorReader {
       if (next('-')) take();
     }
     if (more() && isDigit(at(pos_))) appendEscape(out_, at(pos_++));
-    while (more() && continuesName(at(pos_))) takeNameChar();
+    while (more()) {
+      // A run of characters written as they are goes out in one piece.
+      std::size_t end = pos_;
+      while (end < name_.size() && kPlainInName[static_cast<unsigned char>(name_[end])]) ++end;
+      if (end != pos_) {
+        takePlain(end);
+        continue;
+      }
+      if (!continuesName(at(pos_))) break;
+      takeNameChar();
+    }
+  }
+  // Writes the characters up to `end` as they are (spaces as "_").
+  void takePlain(std::size_t end) {
+    const std::size_t from = out_.size();
+    out_.append(name_.substr(pos_, end - pos_));
+    for (std::size_t i = from; i < out_.size(); ++i) {
+      if (out_[i] == ' ') out_[i] = '_';
+    }
+    pos_ = end;
   }
 
   bool compound() {
