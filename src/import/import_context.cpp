@@ -22,10 +22,10 @@ constexpr std::uint16_t kMarkLittleEndian = 0xFEFF;  // bytes FF FE
 constexpr std::uint16_t kMarkBigEndian = 0xFFFE;     // bytes FE FF
 
 // Code units before the first zero unit of UTF-16 text at any address (read
-// byte by byte, so that an odd address is no problem), or -1 when the text
+// byte by byte, so that an odd address is no problem; `readable` spans from
+// `bytes`), or -1 when the text
 // runs into memory that cannot be read before its terminator.
-int countUnits(const unsigned char* bytes) {
-  platform::ReadableSpan readable(bytes);
+int countUnits(const unsigned char* bytes, platform::ReadableSpan& readable) {
   for (std::size_t n = 0; n < static_cast<std::size_t>(INT_MAX); ++n) {
     if (!readable.covers(2 * n + 2)) return -1;
     if (bytes[2 * n] == 0 && bytes[2 * n + 1] == 0) return static_cast<int>(n);
@@ -71,14 +71,18 @@ void ImportContext::decodeInput() {
   const auto* bytes = static_cast<const unsigned char*>(cssText);
   // Any non-empty text, 8-bit or UTF-16, has at least two readable bytes (an
   // empty text whose zero byte ends the readable memory is refused as well).
-  if (bytes == nullptr || IsBadReadPtr(bytes, 2) || bytes[0] == 0) fail(BadInput);
+  // What the check of the text learns of its memory serves the whole scan
+  // below, which usually needs no second question.
+  if (bytes == nullptr) fail(BadInput);
+  platform::ReadableSpan readable(bytes);
+  if (!readable.covers(2) || bytes[0] == 0) fail(BadInput);
 
   const std::uint16_t mark = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
   if (mark == kMarkLittleEndian || mark == kMarkBigEndian) {
     // Measured as lstrlenW does, in either alignment, and never past the
     // readable memory: text without a zero unit before it is refused.
     const bool aligned = reinterpret_cast<std::uintptr_t>(bytes) % alignof(WCHAR) == 0;
-    const int n = countUnits(bytes);
+    const int n = countUnits(bytes, readable);
     if (n <= 0) fail(BadInput);
 
     // Big-endian text (and text at an odd address) is first copied into
@@ -106,7 +110,7 @@ void ImportContext::decodeInput() {
                    *records.diagnostics);
     }
     cssText = ansiText.data();
-  } else if (!platform::isReadableText(static_cast<const char*>(cssText))) {
+  } else if (!readable.coversText()) {
     fail(BadInput);
   }
 

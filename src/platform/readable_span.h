@@ -19,6 +19,16 @@ namespace cssfilter::platform {
 // further on), else an address before `wanted` where reading would fail.
 std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted);
 
+// readableEnd's answer (`end`), and how far from `begin` the memory can
+// also be scanned in place a whole aligned word at a time (`inPlaceEnd`):
+// up to the end of a mapping with no file behind it, where nothing can
+// fault; `begin` when no such memory starts there (always on Windows).
+struct ReadableRun {
+  std::uintptr_t end;
+  std::uintptr_t inPlaceEnd;
+};
+ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted);
+
 // Whether the 8-bit text at `text` can be read up to and including its
 // terminating zero byte: IsBadStringPtrA(text, -1) is FALSE.
 bool isReadableText(const char* text);
@@ -26,7 +36,7 @@ bool isReadableText(const char* text);
 class ReadableSpan {
  public:
   explicit ReadableSpan(const void* start)
-      : start_(reinterpret_cast<std::uintptr_t>(start)), end_(start_) {}
+      : start_(reinterpret_cast<std::uintptr_t>(start)), end_(start_), inPlaceEnd_(start_) {}
 
   // Whether the `bytes` bytes from the start are readable; blocks not yet
   // vouched for are asked about now.  Assumes a non-null start.
@@ -34,13 +44,22 @@ class ReadableSpan {
     const std::uintptr_t want = start_ + bytes;
     if (want < start_) return false;  // would wrap around the address space
     if (end_ >= want) return true;
-    end_ = std::max(end_, readableEnd(end_, want));
+    const ReadableRun run = readableRun(end_, want);
+    if (inPlaceEnd_ == end_) inPlaceEnd_ = std::max(inPlaceEnd_, run.inPlaceEnd);
+    end_ = std::max(end_, run.end);
     return end_ >= want;
   }
 
+  // Whether the 8-bit text at the start can be read up to and including its
+  // terminating zero byte, as isReadableText answers; a terminator in the
+  // memory already vouched for as readable in place is found there without
+  // asking again.
+  bool coversText();
+
  private:
   std::uintptr_t start_;
-  std::uintptr_t end_;  // [start_, end_) is known to be readable
+  std::uintptr_t end_;         // [start_, end_) is known to be readable
+  std::uintptr_t inPlaceEnd_;  // [start_, inPlaceEnd_) can be scanned in place
 };
 
 }  // namespace cssfilter::platform

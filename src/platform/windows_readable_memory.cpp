@@ -42,6 +42,12 @@ std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
   return at;
 }
 
+ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
+  return ReadableRun{readableEnd(begin, wanted), begin};
+}
+
+bool ReadableSpan::coversText() { return isReadableText(reinterpret_cast<const char*>(start_)); }
+
 bool isReadableText(const char* text) {
   if (text == nullptr) return false;
   auto at = reinterpret_cast<std::uintptr_t>(text);

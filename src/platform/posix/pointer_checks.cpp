@@ -32,7 +32,9 @@
 // once it is known readable).
 //
 // cssfilter::platform::readableEnd gives the scans of readable_span.h the
-// end of the readable memory from an address, one question per mapping.
+// end of the readable memory from an address, one question per mapping;
+// readableRun tells them besides how much of it is anonymous, so that a
+// text's terminator found there needs no second question.
 //
 // A size of 0 is never bad, whatever the pointer; otherwise null, a range
 // that wraps around the end of the address space, and any page that is not
@@ -495,29 +497,42 @@ BOOL isBad(const void *p, UINT_PTR bytes, Access access) {
 
 namespace cssfilter::platform {
 
-std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
-  if (begin >= wanted) return begin;
-  if (inLiveStack(begin, wanted)) return wanted;
+ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
+  if (begin >= wanted) return ReadableRun{begin, begin};
+  if (inLiveStack(begin, wanted)) return ReadableRun{wanted, begin};
   std::uintptr_t address = begin;
+  std::uintptr_t inPlaceEnd = begin;
   for (;;) {
     Mapping mapping;
     const Answer answer = queryMapping(address, mapping);
     if (answer == Answer::No || (answer == Answer::Yes && (mapping.flags & kMappingReadable) == 0)) {
-      return address;
+      return ReadableRun{address, inPlaceEnd};
     }
     if (answer == Answer::Unknown) {
       // Page by page, as IsBadReadPtr answers without the query.
       const std::uintptr_t page = pageSize();
       while (address < wanted) {
         const std::uintptr_t pageEnd = (address | (page - 1)) + 1;
-        if (pageEnd == 0 || !probedReadable(address, pageEnd)) return address;
+        if (pageEnd == 0 || !probedReadable(address, pageEnd)) return ReadableRun{address, inPlaceEnd};
         address = pageEnd;
       }
-      return address;
+      return ReadableRun{address, inPlaceEnd};
     }
-    if (mapping.end >= wanted || mapping.end == 0) return mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end;
+    // Anonymous memory read in place, as IsBadStringPtrA reads it; a
+    // mapping that runs to the top of the address space is left out.
+    if (mapping.anonymous && inPlaceEnd == address && mapping.end != 0) inPlaceEnd = mapping.end;
+    if (mapping.end >= wanted || mapping.end == 0) {
+      return ReadableRun{mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end, inPlaceEnd};
+    }
     address = mapping.end;
   }
+}
+
+std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) { return readableRun(begin, wanted).end; }
+
+bool ReadableSpan::coversText() {
+  if (inPlaceEnd_ > start_ && holdsZero(start_, inPlaceEnd_)) return true;
+  return isReadableText(reinterpret_cast<const char *>(start_));
 }
 
 bool isReadableText(const char *text) { return IsBadStringPtrA(text, static_cast<UINT_PTR>(-1)) == FALSE; }
