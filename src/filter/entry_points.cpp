@@ -15,9 +15,12 @@
 namespace cssfilter {
 namespace {
 
-// Shows the wait cursor, creates the context, runs the conversion, restores
-// the cursor and destroys the context.  A thrown FilterError becomes the
-// status; any other exception (a failed allocation among them) becomes 9.
+// Shows the wait cursor, creates the context, runs the conversion and
+// restores the cursor; the import's context, small enough to live in this
+// frame (so that a call on a short text makes no allocation for it), is
+// destroyed before the cursor is restored, the export's, on the heap with
+// its buffers, after.  A thrown FilterError becomes the status; any other
+// exception (a failed allocation among them) becomes 9.
 template <class Context, class... Args>
 std::int16_t runConversion(ImportDiagnostics* diagnostics, void (*convert)(Context&),
                            Args... args) {
@@ -26,18 +29,23 @@ std::int16_t runConversion(ImportDiagnostics* diagnostics, void (*convert)(Conte
   static const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
   HCURSOR previous = SetCursor(wait);
   int status = 0;
-  std::unique_ptr<Context> context;
+  std::unique_ptr<Context> onHeap;
   try {
-    context = std::make_unique<Context>(args...);
-    if constexpr (std::is_same_v<Context, ImportContext>) context->observeWith(diagnostics);
-    convert(*context);
+    if constexpr (std::is_same_v<Context, ImportContext>) {
+      ImportContext context(args...);
+      context.observeWith(diagnostics);
+      convert(context);
+    } else {
+      onHeap = std::make_unique<Context>(args...);
+      convert(*onHeap);
+    }
   } catch (int code) {
     status = code;
   } catch (...) {
     status = ConversionFailed;
   }
   SetCursor(previous);
-  context.reset();
+  onHeap.reset();
   return static_cast<std::int16_t>(status);
 }
 
