@@ -19,13 +19,15 @@ namespace cssfilter::platform {
 // further on), else an address before `wanted` where reading would fail.
 std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted);
 
-// readableEnd's answer (`end`), and how far from `begin` the memory can
-// also be scanned in place a whole aligned word at a time (`inPlaceEnd`):
-// up to the end of a mapping with no file behind it, where nothing can
-// fault; `begin` when no such memory starts there (always on Windows).
+// readableEnd's answer (`end`), and how much of it from `begin` the
+// platform's mapping queries vouched for (`mappedEnd`: the end of such a
+// mapping, `begin` when none did, always on Windows) and whether all of
+// that has no file behind it (`anonymous`: nothing there can fault, so it
+// can be scanned in place a whole aligned word at a time).
 struct ReadableRun {
   std::uintptr_t end;
-  std::uintptr_t inPlaceEnd;
+  std::uintptr_t mappedEnd;
+  bool anonymous;
 };
 ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted);
 
@@ -36,7 +38,7 @@ bool isReadableText(const char* text);
 class ReadableSpan {
  public:
   explicit ReadableSpan(const void* start)
-      : start_(reinterpret_cast<std::uintptr_t>(start)), end_(start_), inPlaceEnd_(start_) {}
+      : start_(reinterpret_cast<std::uintptr_t>(start)), end_(start_), mappedEnd_(start_) {}
 
   // Whether the `bytes` bytes from the start are readable; blocks not yet
   // vouched for are asked about now.  Assumes a non-null start.
@@ -45,21 +47,25 @@ class ReadableSpan {
     if (want < start_) return false;  // would wrap around the address space
     if (end_ >= want) return true;
     const ReadableRun run = readableRun(end_, want);
-    if (inPlaceEnd_ == end_) inPlaceEnd_ = std::max(inPlaceEnd_, run.inPlaceEnd);
+    if (mappedEnd_ == start_ && end_ == start_ && run.mappedEnd > start_) {
+      mappedEnd_ = run.mappedEnd;
+      anonymous_ = run.anonymous;
+    }
     end_ = std::max(end_, run.end);
     return end_ >= want;
   }
 
   // Whether the 8-bit text at the start can be read up to and including its
   // terminating zero byte, as isReadableText answers; a terminator in the
-  // memory already vouched for as readable in place is found there without
-  // asking again.
+  // mapping that the first question vouched for is looked for there, as
+  // IsBadStringPtrA looks for it, without asking again.
   bool coversText();
 
  private:
   std::uintptr_t start_;
   std::uintptr_t end_;         // [start_, end_) is known to be readable
-  std::uintptr_t inPlaceEnd_;  // [start_, inPlaceEnd_) can be scanned in place
+  std::uintptr_t mappedEnd_;  // [start_, mappedEnd_) is in mappings asked about
+  bool anonymous_ = false;    // ... that have no file behind them
 };
 
 }  // namespace cssfilter::platform

@@ -43,7 +43,7 @@ std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
 }
 
 ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
-  return ReadableRun{readableEnd(begin, wanted), begin};
+  return ReadableRun{readableEnd(begin, wanted), begin, false};
 }
 
 bool ReadableSpan::coversText() { return isReadableText(reinterpret_cast<const char*>(start_)); }

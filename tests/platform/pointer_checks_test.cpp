@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/readable_span.h"
 #include "platform/test_controls.h"
 #include "platform/win32.h"
 
@@ -222,6 +223,65 @@ TEST_P(Win32PointerChecks, Strings) {
   EXPECT_TRUE(IsBadStringPtrA(pages.page(2), kAll));
   EXPECT_TRUE(IsBadStringPtrA(nullptr, kAll));
   EXPECT_FALSE(IsBadStringPtrA(nullptr, 0));
+}
+
+// The import vouches for a text's first two bytes with a ReadableSpan and
+// then looks for its terminator in what that question learnt: in place in
+// anonymous memory, copied from a file's.  Whatever the memory, the answer
+// is IsBadStringPtrA's, and a mapping that runs past its file's end does
+// not fault.
+TEST_P(Win32PointerChecks, SpanTextAsTheStringCheckAnswers) {
+  // Pages: 0 read/write, 1 read-only (a mapping of its own), 2 no access.
+  Pages pages(3);
+  ASSERT_NE(pages.page(0), nullptr);
+  std::memset(pages.page(0), 'y', 2 * kPage);
+  std::memcpy(pages.page(0), "abc", 4);
+  pages.page(1)[5] = '\0';  // ends a text that crosses into page 1
+  pages.protect(1, 1, PROT_READ);
+  pages.protect(2, 1, PROT_NONE);
+
+  // One page of a file, mapped as two: its second page faults.
+  char path[] = "/tmp/cssfilter-span-text-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  std::string contents(kPage, 'x');
+  contents[100] = '\0';
+  ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  void *mapped = mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const char *file = static_cast<const char *>(mapped);
+
+  struct Case {
+    const char *what;
+    const char *text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"anonymous, terminated", pages.page(0), true},
+      {"anonymous, odd address, terminated", pages.page(0) + 1, true},
+      {"across into the read-only mapping", pages.page(0) + 7, true},
+      {"past the terminator, to the no-access page", pages.page(1) + 6, false},
+      {"last readable byte, no terminator", pages.page(1) + kPage - 2, false},
+      {"file, terminated", file + 3, true},
+      {"file, beyond its end", file + 101, false},
+      {"literal", "p { color: red }", true},
+  };
+  for (const Case &c : cases) {
+    // Without process_vm_readv nothing tells a file's page past its end
+    // from a readable one (as for IsBadStringPtrA, tested below).
+    if (GetParam() == 2 && c.text >= file && c.text < file + 2 * kPage) continue;
+    SCOPED_TRACE(c.what);
+    cssfilter::platform::ReadableSpan span(c.text);
+    ASSERT_TRUE(span.covers(2));
+    EXPECT_EQ(span.coversText(), c.readable);
+    EXPECT_EQ(span.coversText(), IsBadStringPtrA(c.text, static_cast<UINT_PTR>(-1)) == FALSE);
+  }
+  // Without a first question the whole check is made.
+  EXPECT_TRUE(cssfilter::platform::ReadableSpan(pages.page(0)).coversText());
+  EXPECT_FALSE(cssfilter::platform::ReadableSpan(pages.page(1) + 6).coversText());
+  munmap(mapped, 2 * kPage);
 }
 
 // The terminator found wherever it lies, from any alignment: in the first

@@ -33,8 +33,8 @@
 //
 // cssfilter::platform::readableEnd gives the scans of readable_span.h the
 // end of the readable memory from an address, one question per mapping;
-// readableRun tells them besides how much of it is anonymous, so that a
-// text's terminator found there needs no second question.
+// readableRun tells them besides which mappings it asked about, so that a
+// text's terminator found in them needs no second question.
 //
 // A size of 0 is never bad, whatever the pointer; otherwise null, a range
 // that wraps around the end of the address space, and any page that is not
@@ -498,31 +498,39 @@ BOOL isBad(const void *p, UINT_PTR bytes, Access access) {
 namespace cssfilter::platform {
 
 ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
-  if (begin >= wanted) return ReadableRun{begin, begin};
-  if (inLiveStack(begin, wanted)) return ReadableRun{wanted, begin};
+  if (begin >= wanted) return ReadableRun{begin, begin, false};
+  if (inLiveStack(begin, wanted)) return ReadableRun{wanted, begin, false};
   std::uintptr_t address = begin;
-  std::uintptr_t inPlaceEnd = begin;
+  // The mappings asked about from `begin` on, while they are all anonymous
+  // or all backed by files; one that runs to the top of the address space
+  // is left out.
+  ReadableRun run{begin, begin, false};
   for (;;) {
     Mapping mapping;
     const Answer answer = queryMapping(address, mapping);
     if (answer == Answer::No || (answer == Answer::Yes && (mapping.flags & kMappingReadable) == 0)) {
-      return ReadableRun{address, inPlaceEnd};
+      run.end = address;
+      return run;
     }
     if (answer == Answer::Unknown) {
       // Page by page, as IsBadReadPtr answers without the query.
       const std::uintptr_t page = pageSize();
       while (address < wanted) {
         const std::uintptr_t pageEnd = (address | (page - 1)) + 1;
-        if (pageEnd == 0 || !probedReadable(address, pageEnd)) return ReadableRun{address, inPlaceEnd};
+        if (pageEnd == 0 || !probedReadable(address, pageEnd)) break;
         address = pageEnd;
       }
-      return ReadableRun{address, inPlaceEnd};
+      run.end = address;
+      return run;
     }
-    // Anonymous memory read in place, as IsBadStringPtrA reads it; a
-    // mapping that runs to the top of the address space is left out.
-    if (mapping.anonymous && inPlaceEnd == address && mapping.end != 0) inPlaceEnd = mapping.end;
+    if (run.mappedEnd == address && mapping.end != 0 &&
+        (address == begin || run.anonymous == mapping.anonymous)) {
+      run.mappedEnd = mapping.end;
+      run.anonymous = mapping.anonymous;
+    }
     if (mapping.end >= wanted || mapping.end == 0) {
-      return ReadableRun{mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end, inPlaceEnd};
+      run.end = mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end;
+      return run;
     }
     address = mapping.end;
   }
@@ -531,7 +539,16 @@ ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
 std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) { return readableRun(begin, wanted).end; }
 
 bool ReadableSpan::coversText() {
-  if (inPlaceEnd_ > start_ && holdsZero(start_, inPlaceEnd_)) return true;
+  if (mappedEnd_ > start_) {
+    // Anonymous memory is read in place; bytes of a file are copied through
+    // the kernel, which fails on a page the file no longer backs.
+    if (anonymous_) {
+      if (holdsZero(start_, mappedEnd_)) return true;
+    } else {
+      const StringScan scan = copiedScan(start_, mappedEnd_ - start_);
+      if (scan != StringScan::NoZero) return scan == StringScan::Zero;
+    }
+  }
   return isReadableText(reinterpret_cast<const char *>(start_));
 }
 
