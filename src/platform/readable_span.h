@@ -20,10 +20,11 @@ namespace cssfilter::platform {
 std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted);
 
 // readableEnd's answer (`end`), and how much of it from `begin` the
-// platform's mapping queries vouched for (`mappedEnd`: the end of such a
-// mapping, `begin` when none did, always on Windows) and whether all of
-// that has no file behind it (`anonymous`: nothing there can fault, so it
-// can be scanned in place a whole aligned word at a time).
+// platform's questions about its memory vouched for (`mappedEnd`: the end
+// of such a mapping or region, `begin` when none did) and whether all of
+// that can be read in place (`anonymous`: on our own layer, no file behind
+// it, so nothing there can fault and it is scanned a whole aligned word at a
+// time; on Windows every readable region).
 struct ReadableRun {
   std::uintptr_t end;
   std::uintptr_t mappedEnd;

@@ -42,11 +42,19 @@ std::uintptr_t readableEnd(std::uintptr_t begin, std::uintptr_t wanted) {
   return at;
 }
 
+// Every readable region can be read in place.
 ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
-  return ReadableRun{readableEnd(begin, wanted), begin, false};
+  const std::uintptr_t end = readableEnd(begin, wanted);
+  return ReadableRun{end, end, true};
 }
 
-bool ReadableSpan::coversText() { return isReadableText(reinterpret_cast<const char*>(start_)); }
+bool ReadableSpan::coversText() {
+  if (mappedEnd_ > start_ &&
+      findByte(reinterpret_cast<const void*>(start_), 0, mappedEnd_ - start_) != nullptr) {
+    return true;
+  }
+  return isReadableText(reinterpret_cast<const char*>(start_));
+}
 
 bool isReadableText(const char* text) {
   if (text == nullptr) return false;
