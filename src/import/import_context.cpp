@@ -23,8 +23,8 @@ constexpr std::uint16_t kMarkBigEndian = 0xFFFE;     // bytes FE FF
 
 // Code units before the first zero unit of UTF-16 text at any address (read
 // byte by byte, so that an odd address is no problem; `readable` spans from
-// `bytes`), or -1 when the text
-// runs into memory that cannot be read before its terminator.
+// `bytes`), or -1 when the text runs into memory that cannot be read before
+// its terminator.
 int countUnits(const unsigned char* bytes, platform::ReadableSpan& readable) {
   for (std::size_t n = 0; n < static_cast<std::size_t>(INT_MAX); ++n) {
     if (!readable.covers(2 * n + 2)) return -1;

@@ -66,7 +66,7 @@ class ReadableSpan {
   std::uintptr_t start_;
   std::uintptr_t end_;         // [start_, end_) is known to be readable
   std::uintptr_t mappedEnd_;  // [start_, mappedEnd_) is in mappings asked about
-  bool anonymous_ = false;    // ... that have no file behind them
+  bool anonymous_ = false;    // ... that can all be read in place
 };
 
 }  // namespace cssfilter::platform
