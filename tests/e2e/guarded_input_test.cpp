@@ -11,6 +11,14 @@
 #include "cssfilter/host_memory.h"
 #include "support/guarded_memory.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace cssfilter::testing {
 namespace {
 
@@ -108,6 +116,53 @@ TEST(ImportGuardedInput, LongTextAcrossPages) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// A host may hand over text in a mapped file.  Where the mapping runs past
+// the end of its file, the pages after the file's last one fault (SIGBUS)
+// although the mapping is readable: text that reaches there before its
+// terminator is bad input, and nothing faults.
+TEST(ImportGuardedInput, TextInAFileMappingPastTheFileEnd) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::string css = "p { color: red }";
+  const Bytes zero{0};
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool atFileEnd;  // placed so that it ends with the file, else in the page after it
+    int status;
+  };
+  const Case cases[] = {
+      {"ANSI, terminated", ansi(css) + zero, true, 0},
+      {"ANSI, no terminator", ansi(css), true, 1},
+      {"UTF-16 LE, terminated", utf16(css, false, true), true, 0},
+      {"UTF-16 LE, no terminator", utf16(css, false, false), true, 1},
+      {"UTF-16 BE, no terminator", utf16(css, true, false), true, 1},
+      {"UTF-16 LE, odd address, no terminator", utf16(css, false, false) + ansi("p"), true, 1},
+      {"beyond the file's end", ansi(css) + zero, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char path[] = "/tmp/cssfilter-mapped-text-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    std::string contents(3 * page, 'x');
+    std::memcpy(contents.data() + 3 * page - c.bytes.size(), c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    // Three pages of file, mapped as six.
+    void* mapped = mmap(nullptr, 6 * page, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const char* text = static_cast<const char*>(mapped) + (c.atFileEnd ? 3 * page - c.bytes.size() : 4 * page);
+    HGLOBAL handle = nullptr;
+    const int status = QM_Import(nullptr, nullptr, text, &handle, nullptr, nullptr);
+    EXPECT_EQ(status, c.status);
+    if (status == 0) GlobalFree(handle);
+    munmap(mapped, 6 * page);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace cssfilter::testing

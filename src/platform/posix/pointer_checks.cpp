@@ -388,6 +388,29 @@ bool probedReadable(std::uintptr_t begin, std::uintptr_t end) {
   return probe == Probe::Readable;
 }
 
+// How far [begin, end) can be read from `begin`, by probedReadable a few
+// pages at a time: `end`, or the start of the first page that cannot be.
+std::uintptr_t probedEnd(std::uintptr_t begin, std::uintptr_t end) {
+  const std::uintptr_t page = pageSize();
+  std::uintptr_t at = begin;
+  while (at < end) {
+    const std::uintptr_t limit = (at & ~(page - 1)) + kMaxProbedPages * page;
+    const std::uintptr_t chunkEnd = limit <= at || limit > end ? end : limit;
+    if (probedReadable(at, chunkEnd)) {
+      at = chunkEnd;
+      continue;
+    }
+    // The chunk holds a page that cannot be read: find the first.
+    while (at < chunkEnd) {
+      const std::uintptr_t pageEnd = (at | (page - 1)) + 1;
+      const std::uintptr_t stop = pageEnd == 0 || pageEnd > chunkEnd ? chunkEnd : pageEnd;
+      if (!probedReadable(at, stop)) return at;
+      at = stop;
+    }
+  }
+  return end;
+}
+
 // --- The checks --------------------------------------------------------------------------
 
 bool accessible(std::uintptr_t begin, std::uintptr_t end, Access access) {
@@ -528,7 +551,25 @@ ReadableRun readableRun(std::uintptr_t begin, std::uintptr_t wanted) {
       run.mappedEnd = mapping.end;
       run.anonymous = mapping.anonymous;
     }
-    if (mapping.end >= wanted || mapping.end == 0) {
+    const bool reachesWanted = mapping.end >= wanted || mapping.end == 0;
+    if (!mapping.anonymous) {
+      // A file mapping's pages past the end of its file fault although the
+      // mapping is readable: only the pages up to `wanted` that the kernel
+      // can copy from are vouched for.
+      const std::uintptr_t stop = reachesWanted ? wanted : mapping.end;
+      const std::uintptr_t readable = probedEnd(address, stop);
+      if (readable < stop) {
+        run.end = readable;
+        return run;
+      }
+      if (reachesWanted) {
+        // The page that holds the last byte wanted was probed whole.
+        std::uintptr_t pageEnd = ((wanted - 1) | (pageSize() - 1)) + 1;  // 0: the top of the address space
+        if (mapping.end != 0 && (pageEnd == 0 || pageEnd > mapping.end)) pageEnd = mapping.end;
+        run.end = pageEnd == 0 ? ~std::uintptr_t{0} : pageEnd;
+        return run;
+      }
+    } else if (reachesWanted) {
       run.end = mapping.end == 0 ? ~std::uintptr_t{0} : mapping.end;
       return run;
     }
