@@ -1730,100 +1730,6 @@ void writeRecordDefaults(const ReportSource &report, TextSink &out) {
   });
 }
 
-Json nullOr(const std::string &text) { return text.empty() ? Json(nullptr) : Json(text); }
-
-Json selectorToJson(const SelectorReport &s) {
-  Json j = Json::object();
-  j["name"] = s.name;
-  j["record"] = s.record ? Json(*s.record) : Json(nullptr);
-  j["status"] = nullOr(s.status);
-  if (s.status == "earlier") j["earlierLine"] = s.earlierLine;
-  if (!s.written.empty()) {
-    j["written"] = s.written;
-    j["replaced"] = s.replaced;
-  }
-  if (!s.collapsesWith.empty())
-    j["collapsesWith"] = {{"name", s.collapsesWith}, {"line", s.collapsesLine}, {"column", s.collapsesColumn}};
-  return j;
-}
-
-Json declarationToJson(const DeclarationReport &d) {
-  Json j = Json::object();
-  j["line"] = d.line;
-  j["column"] = d.column;
-  j["property"] = d.property;
-  j["value"] = d.value;
-  j["read"] = d.read;
-  j["charactersRemoved"] = d.bytesRemoved;
-  j["fate"] = fateKey(d.fate);
-  j["reason"] = d.fate == Fate::Dropped ? Json(reasonKey(d.reason)) : Json(nullptr);
-  j["detail"] = nullOr(d.detail);
-  j["changes"] = d.changes;
-  Json stored = Json::array();
-  for (const StoredEntry &e : d.stored) {
-    Json s = Json::object();
-    s["record"] = e.record;
-    s["field"] = e.field;
-    s["value"] = e.value;
-    s["longhand"] = e.longhand;
-    s["change"] = nullOr(e.change);
-    stored.push_back(s);
-  }
-  j["stored"] = stored;
-  j["notes"] = d.notes;
-  j["resolved"] = d.resolved;
-  return j;
-}
-
-Json ruleToJson(const RuleReport &rule, const ReportFilter &filter) {
-  Json r = Json::object();
-  r["kind"] = pieceKey(rule.kind);
-  r["line"] = rule.line;
-  r["column"] = rule.column;
-  r["endLine"] = rule.endLine;
-  r["text"] = rule.text;
-  if (rule.kind != PieceKind::Rule) return r;
-  r["noRecord"] = nullOr(rule.noRecord);
-  Json selectors = Json::array();
-  for (const SelectorReport &s : rule.selectors) selectors.push_back(selectorToJson(s));
-  r["selectors"] = selectors;
-  Json declarations = Json::array();
-  for (const DeclarationReport &d : rule.declarations)
-    if (shownDeclaration(d, filter)) declarations.push_back(declarationToJson(d));
-  r["declarations"] = declarations;
-  return r;
-}
-
-Json recordToJson(const RecordReport &rec, const ReportSource &report) {
-  Json r = Json::object();
-  r["number"] = rec.number;
-  r["name"] = rec.name;
-  r["kind"] = rec.kind;
-  r["formatting"] = rec.formatting;
-  // Kept for readers of version 1: the export refuses no name, it
-  // writes what a selector cannot carry as escapes.
-  r["exportRefuses"] = nullptr;
-  Json fields = Json::array();
-  for (const ReportField &f : rec.fields) {
-    Json j = Json::object();
-    j["field"] = f.label;
-    j["subRecord"] = f.where.kind == RecordField::SubRecord ? Json(f.where.index) : Json(nullptr);
-    j["value"] = f.value;
-    j["change"] = nullOr(f.change);
-    Json from = Json::array();
-    for (const FieldSource &src : f.from) {
-      std::size_t line = 0, column = 0;
-      std::string property;
-      report.place(src, line, column, property);
-      from.push_back({{"line", line}, {"column", column}, {"property", property}, {"longhand", src.longhand}});
-    }
-    j["from"] = from;
-    fields.push_back(j);
-  }
-  r["fields"] = fields;
-  return r;
-}
-
 // Writes what Json::dump(2) writes, straight into the sink, a value at a
 // time: the report's many small objects (a declaration, a selector, a
 // field) are not built as Json values to be dumped and freed.  A string
@@ -1953,7 +1859,47 @@ class JsonWriter {
   std::string buffer_;
 };
 
-void writeSelector(const SelectorReport &s, JsonWriter &w) {
+// Builds, from the same calls as JsonWriter, the Json value whose dump(2)
+// is the text JsonWriter writes: for callers that want the report as a
+// value (the Python module), and for the fuzzer that holds the written
+// text to that dump.
+class JsonBuilder {
+ public:
+  void beginObject() { open(Json::object()); }
+  void endObject() { open_.pop_back(); }
+  void beginArray() { open(Json::array()); }
+  void endArray() { open_.pop_back(); }
+  void key(std::string_view k) { key_.assign(k); }
+  void string(std::string_view text) { put(Json(std::string(text))); }
+  void stringOrNull(const std::string &text) { put(text.empty() ? Json(nullptr) : Json(text)); }
+  void number(std::size_t n) { put(Json(n)); }
+  void boolean(bool b) { put(Json(b)); }
+  void null() { put(Json(nullptr)); }
+  void strings(const std::vector<std::string> &list) { put(Json(list)); }
+  void value(const Json &j) { put(j); }
+  Json take() { return std::move(root_); }
+
+ private:
+  // The value put in the object or array open last (or as the whole
+  // value), under the key given last in an object.  A value open is not
+  // moved while values go into it, since its own container takes nothing
+  // until it is closed.
+  Json &put(Json v) {
+    if (open_.empty()) return root_ = std::move(v);
+    Json &into = *open_.back();
+    if (into.is_object()) return into[key_] = std::move(v);
+    into.push_back(std::move(v));
+    return into.back();
+  }
+  void open(Json empty) { open_.push_back(&put(std::move(empty))); }
+
+  Json root_;
+  std::vector<Json *> open_;
+  std::string key_;
+};
+
+template <class Writer>
+void writeSelector(const SelectorReport &s, Writer &w) {
   w.beginObject();
   w.key("name");
   w.string(s.name);
@@ -1989,7 +1935,8 @@ void writeSelector(const SelectorReport &s, JsonWriter &w) {
   w.endObject();
 }
 
-void writeDeclaration(const DeclarationReport &d, JsonWriter &w) {
+template <class Writer>
+void writeDeclaration(const DeclarationReport &d, Writer &w) {
   w.beginObject();
   w.key("line");
   w.number(d.line);
@@ -2039,8 +1986,9 @@ void writeDeclaration(const DeclarationReport &d, JsonWriter &w) {
   w.endObject();
 }
 
-// ruleToJson's text, written as it goes.
-void writeRule(const RuleReport &rule, const ReportFilter &filter, JsonWriter &w) {
+// A rule of the report's "rules".
+template <class Writer>
+void writeRule(const RuleReport &rule, const ReportFilter &filter, Writer &w) {
   w.beginObject();
   w.key("kind");
   w.string(pieceKey(rule.kind));
@@ -2068,8 +2016,9 @@ void writeRule(const RuleReport &rule, const ReportFilter &filter, JsonWriter &w
   w.endObject();
 }
 
-// recordToJson's text, written as it goes.
-void writeRecord(const RecordReport &rec, const ReportSource &report, JsonWriter &w) {
+// A record of the report's "records".
+template <class Writer>
+void writeRecord(const RecordReport &rec, const ReportSource &report, Writer &w) {
   w.beginObject();
   w.key("number");
   w.number(rec.number);
@@ -2079,6 +2028,8 @@ void writeRecord(const RecordReport &rec, const ReportSource &report, JsonWriter
   w.string(rec.kind);
   w.key("formatting");
   w.boolean(rec.formatting);
+  // Kept for readers of version 1: the export refuses no name, it
+  // writes what a selector cannot carry as escapes.
   w.key("exportRefuses");
   w.null();
   w.key("fields");
@@ -2160,9 +2111,9 @@ void writeTable(const ReportSource &report, const ReportFilter &filter, TextSink
   out << "\n" << summaryText(report.file(), report.summary());
 }
 
-// reportToJson's text, dumped with an indent of 2, written as it is made.
-void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink &out) {
-  JsonWriter w(out);
+// The report's JSON document, to either writer.
+template <class Writer>
+void writeDocument(const ReportSource &report, const ReportFilter &filter, Writer &w) {
   w.beginObject();
   w.key("schema");
   w.string("cssfilter-report");
@@ -2185,6 +2136,12 @@ void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink 
   w.key("summary");
   w.value(summaryToJson(report.summary()));
   w.endObject();
+}
+
+// reportToJson's text, dumped with an indent of 2, written as it is made.
+void writeJson(const ReportSource &report, const ReportFilter &filter, TextSink &out) {
+  JsonWriter w(out);
+  writeDocument(report, filter, w);
   out << "\n";
 }
 
@@ -2224,22 +2181,9 @@ std::string reportToTable(const ImportReport &report, const ReportFilter &filter
 }
 
 Json reportToJson(const ImportReport &report, const ReportFilter &filter) {
-  const WholeReport source(report);
-  Json doc = Json::object();
-  doc["schema"] = "cssfilter-report";
-  doc["version"] = kReportSchemaVersion;
-  doc["file"] = report.file;
-  Json rules = Json::array();
-  for (const RuleReport &rule : report.rules)
-    if (shownPiece(rule, filter)) rules.push_back(ruleToJson(rule, filter));
-  doc["rules"] = rules;
-  if (!filter.onlyDropped) {
-    Json records = Json::array();
-    for (const RecordReport &rec : report.records) records.push_back(recordToJson(rec, source));
-    doc["records"] = records;
-  }
-  doc["summary"] = summaryToJson(report.summary);
-  return doc;
+  JsonBuilder b;
+  writeDocument(WholeReport(report), filter, b);
+  return b.take();
 }
 
 // ---- a report written as it is made ------------------------------------------------
