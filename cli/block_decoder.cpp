@@ -742,13 +742,19 @@ void writeBlockTable(const BlockWalk &walk, const TableLayout &layout, TextSink 
 }
 
 void writeBlockJson(const BlockWalk &walk, TextSink &out) {
-  JsonObjectStream doc(out);
-  doc.member("block", blockName(walk.kind()));
-  for (const Field &f : walk.header()) doc.member(f.key, f.value);
-  doc.beginArray("styles");
-  walk.forEach([&](const DecodedRecord &r) { doc.element(recordJson(r)); });
+  JsonWriter doc(out);
+  doc.beginObject();
+  doc.key("block");
+  doc.string(blockName(walk.kind()));
+  for (const Field &f : walk.header()) {
+    doc.key(f.key);
+    doc.value(f.value);
+  }
+  doc.key("styles");
+  doc.beginArray();
+  walk.forEach([&](const DecodedRecord &r) { doc.value(recordJson(r)); });
   doc.endArray();
-  doc.end();
+  doc.endObject();
   out << "\n";
 }
 

@@ -18,67 +18,126 @@ void TextSink::flush() {
   buffer_.clear();
 }
 
-void JsonObjectStream::newline(std::size_t indent) {
-  static constexpr std::string_view kSpaces = "                                ";
-  sink_ << "\n";
-  for (; indent > kSpaces.size(); indent -= kSpaces.size()) sink_ << kSpaces;
-  sink_ << kSpaces.substr(0, indent);
+namespace {
+
+// Printable ASCII: what JsonWriter escapes itself.
+bool plain(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
-void JsonObjectStream::startMember(std::string_view key) {
-  sink_ << (members_++ == 0 ? "{" : ",");
-  newline(indent_ + 2);
-  sink_ << Json(key).dump() << ": ";
+}  // namespace
+
+void JsonWriter::key(std::string_view k) {
+  separate();
+  quoted(k);
+  out_ << ": ";
+  keyed_ = true;
 }
 
-void JsonObjectStream::put(const Json &value, std::size_t indent) {
-  const std::string text = value.dump(2);
+void JsonWriter::string(std::string_view text) {
+  start();
+  quoted(text);
+}
+
+void JsonWriter::stringOrNull(const std::string &text) {
+  if (text.empty()) {
+    null();
+  } else {
+    string(text);
+  }
+}
+
+void JsonWriter::number(std::size_t n) {
+  start();
+  char digits[24];
+  char *end = digits + sizeof digits;
+  char *at = end;
+  do {
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  out_ << std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
+void JsonWriter::boolean(bool b) {
+  start();
+  out_ << (b ? "true" : "false");
+}
+
+void JsonWriter::null() {
+  start();
+  out_ << "null";
+}
+
+void JsonWriter::strings(const std::vector<std::string> &list) {
+  beginArray();
+  for (const std::string &text : list) string(text);
+  endArray();
+}
+
+void JsonWriter::value(const Json &j) {
+  start();
+  const std::string text = j.dump(2);
   std::size_t from = 0;
   for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
-    sink_ << std::string_view(text).substr(from, at - from);
-    newline(indent);
+    out_ << std::string_view(text).substr(from, at - from);
+    newline(depth());
   }
-  sink_ << std::string_view(text).substr(from);
+  out_ << std::string_view(text).substr(from);
 }
 
-void JsonObjectStream::member(std::string_view key, const Json &value) {
-  startMember(key);
-  put(value, indent_ + 2);
-}
-
-void JsonObjectStream::beginArray(std::string_view key) {
-  startMember(key);
-  sink_ << "[";
-  elements_ = 0;
-}
-
-void JsonObjectStream::startElement() {
-  if (elements_++ != 0) sink_ << ",";
-  newline(indent_ + 4);
-}
-
-void JsonObjectStream::element(const Json &value) {
-  startElement();
-  put(value, indent_ + 4);
-}
-
-JsonObjectStream JsonObjectStream::beginObject() {
-  startElement();
-  return JsonObjectStream(sink_, indent_ + 4);
-}
-
-void JsonObjectStream::endArray() {
-  if (elements_ != 0) newline(indent_ + 2);
-  sink_ << "]";
-}
-
-void JsonObjectStream::end() {
-  if (members_ == 0) {
-    sink_ << "{}";
+void JsonWriter::quoted(std::string_view text) {
+  if (!plain(text)) {
+    out_ << Json(std::string(text)).dump();
     return;
   }
-  newline(indent_);
-  sink_ << "}";
+  buffer_.clear();
+  buffer_ += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') buffer_ += '\\';
+    buffer_ += c;
+  }
+  buffer_ += '"';
+  out_ << buffer_;
+}
+
+void JsonWriter::newline(std::size_t indent) {
+  static constexpr std::string_view kSpaces = "                                ";
+  out_ << "\n";
+  for (; indent > kSpaces.size(); indent -= kSpaces.size()) out_ << kSpaces;
+  out_ << kSpaces.substr(0, indent);
+}
+
+// Before a member or an element: the comma after the one before, and its
+// own line.
+void JsonWriter::separate() {
+  if (counts_.empty()) return;
+  if (counts_.back()++ != 0) out_ << ",";
+  newline(depth());
+}
+
+// Before a value: in an array, its place; after a key, nothing.
+void JsonWriter::start() {
+  if (keyed_) {
+    keyed_ = false;
+    return;
+  }
+  separate();
+}
+
+void JsonWriter::open(char bracket) {
+  start();
+  out_ << std::string_view(&bracket, 1);
+  counts_.push_back(0);
+}
+
+void JsonWriter::close(char bracket) {
+  const bool empty = counts_.back() == 0;
+  counts_.pop_back();
+  if (!empty) newline(depth());
+  out_ << std::string_view(&bracket, 1);
 }
 
 }  // namespace cssfilter_cli

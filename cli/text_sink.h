@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "block_decoder.h"  // Json
 #include "host_io.h"        // Bytes
@@ -34,37 +35,45 @@ class TextSink {
   std::string buffer_;
 };
 
-// Writes exactly what Json::dump(2) writes for one object, a member at a
-// time; a member that is an array can be given an element at a time, and an
-// element that is an object a member at a time (a stream of its own, begun
-// by beginObject).  Each value is dumped on its own, so only one is held at
-// once.  The caller adds the newline after end(), as after dump().
-class JsonObjectStream {
+// Writes what Json::dump(2) writes, straight into the sink, a value at a
+// time: a document of many small values (a report's declarations, a block's
+// records) is never built whole as a Json value to be dumped.  A string
+// with a byte outside printable ASCII is escaped by Json itself, as dump
+// does it (which refuses text that is not UTF-8).  The caller adds the
+// newline after the document, as after dump().
+class JsonWriter {
  public:
-  explicit JsonObjectStream(TextSink &sink) : JsonObjectStream(sink, 0) {}
-  void member(std::string_view key, const Json &value);
-  void beginArray(std::string_view key);
-  void element(const Json &value);
-  // The next element of the array begun, as an object written by the
-  // stream returned, which is ended (end()) before this stream goes on.
-  JsonObjectStream beginObject();
-  void endArray();
-  void end();
+  explicit JsonWriter(TextSink &out) : out_(out) {}
+
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+  // The next member of the object begun: its key, then its value.
+  void key(std::string_view k);
+  void string(std::string_view text);
+  // null for an empty text.
+  void stringOrNull(const std::string &text);
+  void number(std::size_t n);
+  void boolean(bool b);
+  void null();
+  void strings(const std::vector<std::string> &list);
+  // Any value, dumped by Json and moved right to where it stands.
+  void value(const Json &j);
 
  private:
-  // An object whose closing brace is `indent` spaces in.
-  JsonObjectStream(TextSink &sink, std::size_t indent) : sink_(sink), indent_(indent) {}
-  void startMember(std::string_view key);
-  void startElement();
-  // `value` dumped with an indent of 2, its lines after the first moved
-  // right by `indent` spaces (JSON text holds no newline but between values).
-  void put(const Json &value, std::size_t indent);
+  void quoted(std::string_view text);
+  std::size_t depth() const { return 2 * counts_.size(); }
   void newline(std::size_t indent);
+  void separate();
+  void start();
+  void open(char bracket);
+  void close(char bracket);
 
-  TextSink &sink_;
-  std::size_t indent_ = 0;
-  std::size_t members_ = 0;
-  std::size_t elements_ = 0;
+  TextSink &out_;
+  std::vector<std::size_t> counts_;  // members or elements so far, by open value
+  bool keyed_ = false;               // a key was written, its value not yet
+  std::string buffer_;
 };
 
 }  // namespace cssfilter_cli

@@ -133,30 +133,50 @@ TEST_P(OutputFileTest, AnInterruptRemovesTheTemporaryFileAndExits) {
   }
 }
 
+// A value that is no array or object of `doc`'s own: whole, or (when
+// `nested`) a string, whole number, boolean or null through the writer's
+// own call for it.
+void scalar(const Json &value, JsonWriter &out, bool nested) {
+  if (!nested) {
+    out.value(value);
+  } else if (value.is_string()) {
+    out.string(value.get<std::string>());
+  } else if (value.is_number_unsigned()) {
+    out.number(value.get<std::size_t>());
+  } else if (value.is_boolean()) {
+    out.boolean(value.get<bool>());
+  } else if (value.is_null()) {
+    out.null();
+  } else {
+    out.value(value);
+  }
+}
+
 // `doc` member by member, its arrays element by element, the objects in
-// them (when `nested`) member by member too; then its end.
-void stream(const Json &doc, JsonObjectStream &out, bool nested) {
+// them (when `nested`) member by member too.
+void stream(const Json &doc, JsonWriter &out, bool nested) {
+  out.beginObject();
   for (const auto &[key, value] : doc.items()) {
+    out.key(key);
     if (!value.is_array()) {
-      out.member(key, value);
+      scalar(value, out, nested);
       continue;
     }
-    out.beginArray(key);
+    out.beginArray();
     for (const Json &element : value) {
-      if (!nested || !element.is_object()) {
-        out.element(element);
-        continue;
+      if (nested && element.is_object()) {
+        stream(element, out, nested);
+      } else {
+        scalar(element, out, nested);
       }
-      JsonObjectStream inner = out.beginObject();
-      stream(element, inner, nested);
     }
     out.endArray();
   }
-  out.end();
+  out.endObject();
 }
 
 // Each document is streamed member by member, its arrays element by element.
-TEST(JsonObjectStream, WritesWhatTheWholeDocumentDumps) {
+TEST(JsonWriter, WritesWhatTheWholeDocumentDumps) {
   const char *const documents[] = {
       R"({})",
       R"({"a": 1})",
@@ -164,13 +184,14 @@ TEST(JsonObjectStream, WritesWhatTheWholeDocumentDumps) {
       R"({"schema": "x", "empty": {}, "rules": [1, {"k": [2, {}], "s": "\u00e9\n\""}, [], null], "end": []})",
       R"({"one": [{"nested": {"deeper": [true, false]}}], "after": "text"})",
       R"({"rules": [{}, {"a": [{"b": [{"c": []}, {}]}], "d": "e"}], "z": [{"y": 1}]})",
+      R"({"q": "a\"b\\c/d\u007f", "n": [0, 18446744073709551615, true, false, null, "", "\u0001"], "k\"": {}})",
   };
   for (const char *text : documents) {
     const Json doc = Json::parse(text);
     for (const bool nested : {false, true}) {
       Bytes written;
       TextSink sink(written);
-      JsonObjectStream out(sink);
+      JsonWriter out(sink);
       stream(doc, out, nested);
       EXPECT_EQ(std::string(written.begin(), written.end()), doc.dump(2)) << text << (nested ? " (nested)" : "");
     }
