@@ -2,7 +2,6 @@
 #include "import/box_format.h"
 
 #include <array>
-#include <string>
 
 #include "css/property_dispatch.h"
 #include "import/field_notes.h"
@@ -73,7 +72,7 @@ std::int32_t borderWidth(std::string_view value) {
 enum class EmLength { Counts, Ignored };
 
 void appendExtent(RecordWriter& writer, PropertyId id, Field kind, EmLength em) {
-  const std::string value = valueOf(writer, id);
+  const std::string_view value = valueOf(writer, id);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   std::uint32_t first;
@@ -209,8 +208,10 @@ void convertCell(RecordWriter& writer) {
     }
   }
 
-  const std::string background = valueOf(writer, prop::BackgroundColor);
-  const ColorNumber color = background.empty() ? kNotAColor : parseColor(background.c_str());
+  // Read as far as a zero byte, as parseColor reads a C string.
+  const std::string_view background = valueOf(writer, prop::BackgroundColor);
+  const ColorNumber color =
+      background.empty() ? kNotAColor : readColor(background.substr(0, background.find('\0'))).color;
   if (color == kNotAColor) {
     storeU32(out, cell::Background, host::kNoBackColor);
     flags |= cell::NoBackground;

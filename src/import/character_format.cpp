@@ -23,12 +23,12 @@ namespace charflag = host::charflag;
 using Field = host::RecordFieldId;
 
 void convertFace(RecordWriter& writer) {
-  const std::string value = valueOf(writer, prop::FontFamily);
+  const std::string_view value = valueOf(writer, prop::FontFamily);
   if (value.empty()) return;
   // The first family exactly as written (an escaped comma does not end it);
   // a generic family, in any letter case, becomes a face.  Escapes are
   // decoded last, so that what they stand for is never cut or mapped.
-  const std::string_view first = std::string_view(value).substr(0, findUnescaped(value, ','));
+  const std::string_view first = value.substr(0, findUnescaped(value, ','));
   if (const char* mapped = genericFontFor(ascii::lowered(first))) {
     setFaceName(writer, mapped);
     writer.note(Field::Face, {prop::FontFamily}, ValueChange::GenericMapped);
@@ -39,7 +39,7 @@ void convertFace(RecordWriter& writer) {
 }
 
 void convertSize(RecordWriter& writer) {
-  const std::string value = valueOf(writer, prop::FontSize);
+  const std::string_view value = valueOf(writer, prop::FontSize);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {
@@ -108,7 +108,7 @@ void convertItalic(RecordWriter& writer) {
 }
 
 void convertDecoration(RecordWriter& writer) {
-  const std::string value = valueOf(writer, prop::TextDecoration);
+  const std::string_view value = valueOf(writer, prop::TextDecoration);
   std::size_t pos = 0;
   while (pos < value.size()) {
     if (value[pos] == ' ') {
@@ -116,7 +116,7 @@ void convertDecoration(RecordWriter& writer) {
       continue;
     }
     const std::size_t end = std::min(value.find(' ', pos), value.size());
-    switch (valueIdIgnoringCase(std::string_view(value).substr(pos, end - pos))) {
+    switch (valueIdIgnoringCase(value.substr(pos, end - pos))) {
       case kw::None:
         storeU8(writer.fixedPart(), record::Underline, 0);
         storeU8(writer.fixedPart(), record::StrikeThrough, 0);
@@ -142,7 +142,7 @@ void convertDecoration(RecordWriter& writer) {
 }
 
 void convertColor(RecordWriter& writer, PropertyId id, Field field, std::uint32_t none = 0) {
-  const std::string value = valueOf(writer, id);
+  const std::string_view value = valueOf(writer, id);
   if (value.empty()) return;
   ColorReading reading;
   // "transparent" reaches here only where the field has a value for no

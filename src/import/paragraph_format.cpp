@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "import/box_format.h"
@@ -65,10 +64,10 @@ void convertFlowFlags(RecordWriter& writer) {
 
   std::int64_t widows = 2;
   std::int64_t orphans = 2;
-  if (const std::string value = valueOf(writer, prop::Widows); !value.empty()) {
+  if (const std::string_view value = valueOf(writer, prop::Widows); !value.empty()) {
     widows = leadingInteger(value);
   }
-  if (const std::string value = valueOf(writer, prop::Orphans); !value.empty()) {
+  if (const std::string_view value = valueOf(writer, prop::Orphans); !value.empty()) {
     orphans = leadingInteger(value);
   }
   const std::int64_t lines = std::max(widows, orphans);
@@ -104,7 +103,7 @@ void convertFlowFlags(RecordWriter& writer) {
 }
 
 void convertLineSpacing(RecordWriter& writer) {
-  const std::string value = valueOf(writer, prop::LineHeight);
+  const std::string_view value = valueOf(writer, prop::LineHeight);
   if (value.empty()) return;
   std::uint16_t spacing = 0;
   double exact = 100;  // what the field would hold without truncation or limits
@@ -140,7 +139,7 @@ void convertLineSpacing(RecordWriter& writer) {
 }
 
 void convertTextIndent(RecordWriter& writer) {
-  const std::string value = valueOf(writer, prop::TextIndent);
+  const std::string_view value = valueOf(writer, prop::TextIndent);
   if (value.empty()) return;
   const CssLength length = parseLength(value);
   if (isAbsoluteUnit(length.unit)) {

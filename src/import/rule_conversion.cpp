@@ -88,15 +88,6 @@ void convertPageBreaks(RecordWriter& writer) {
 
 }  // namespace
 
-std::string valueOf(const RecordWriter& writer, PropertyId id) {
-  return std::string(writer.merged.value(id));
-}
-
-ValueId keywordOf(const RecordWriter& writer, PropertyId id) {
-  const std::string_view value = writer.merged.value(id);
-  return value.empty() ? 0 : valueIdIgnoringCase(value);
-}
-
 namespace {
 
 // The properties that make a rule without "display" a table cell.

@@ -2,18 +2,25 @@
 // text, and the lookups every mapping step uses.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "css/properties.h"
+#include "import/record_writer.h"
 
 namespace cssfilter {
 
-class RecordWriter;
-
-// The merged value of `id` for the current record, or the empty text.
-std::string valueOf(const RecordWriter& writer, PropertyId id);
+// The merged value of `id` for the current record, or the empty text: a
+// view into the sheet, valid while the record is converted.  The mapping
+// reads some sixty of these per record, most of them absent, so both
+// lookups are inline.
+inline std::string_view valueOf(const RecordWriter& writer, PropertyId id) {
+  return writer.merged.value(id);
+}
 // The keyword of that value, written in any letter case, or 0.
-ValueId keywordOf(const RecordWriter& writer, PropertyId id);
+inline ValueId keywordOf(const RecordWriter& writer, PropertyId id) {
+  const std::string_view value = writer.merged.value(id);
+  return value.empty() ? 0 : valueIdIgnoringCase(value);
+}
 // Whether the merged style declares any of the box properties that make a
 // rule without "display" a table cell.
 bool hasBoxProperties(const RecordWriter& writer);
