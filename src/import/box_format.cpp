@@ -138,13 +138,14 @@ void noteCell(RecordWriter& writer, std::uint32_t flags, bool background) {
 BorderSummary collectBorders(const RecordWriter& writer) {
   BorderSummary summary;
   const MergedStyle& style = writer.merged;
-  if (style.empty()) return summary;
 
   // Sides in the order left, top, right, bottom.
   static constexpr std::array<PropertyId, 4> kStyles = {
       prop::BorderLeftStyle, prop::BorderTopStyle, prop::BorderRightStyle, prop::BorderBottomStyle};
   static constexpr std::array<PropertyId, 4> kWidths = {
       prop::BorderLeftWidth, prop::BorderTopWidth, prop::BorderRightWidth, prop::BorderBottomWidth};
+  // Neither a style nor a width given: no side is, as the summary says.
+  if (!holdsAny(writer, kStyles) && !holdsAny(writer, kWidths)) return summary;
   std::array<int, 4> codes = {kNoLine, kNoLine, kNoLine, kNoLine};
   for (int side = 0; side < 4; ++side) {
     if (style.has(kStyles[side])) codes[side] = lineCode(style.value(kStyles[side]));

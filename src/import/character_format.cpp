@@ -70,8 +70,9 @@ void convertWeight(RecordWriter& writer) {
   // A number is kept as it is; the words go to 400 and 700.
   static constexpr ValueId kNumbers[] = {kw::N100, kw::N200, kw::N300, kw::N400, kw::N500,
                                          kw::N600, kw::N700, kw::N800, kw::N900};
-  std::uint16_t weight = 0;
   const ValueId keyword = keywordOf(writer, prop::FontWeight);
+  if (keyword == 0) return;
+  std::uint16_t weight = 0;
   for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
     if (keyword == kNumbers[i]) weight = static_cast<std::uint16_t>(100 * (i + 1));
   }

@@ -227,11 +227,12 @@ std::int64_t leadingInteger(std::string_view text) {
 }
 
 void collectMargins(RecordWriter& writer) {
-  if (writer.merged.empty()) return;
-
   // Sides in the order left, top, right, bottom.
   static constexpr std::array<PropertyId, 4> kSides = {prop::MarginLeft, prop::MarginTop,
                                                       prop::MarginRight, prop::MarginBottom};
+  // No side given: all four are "equal" and none absolute, which writes
+  // nothing.
+  if (!holdsAny(writer, kSides)) return;
   std::array<double, 4> numbers = {-1, -1, -1, -1};
   std::array<LengthUnit, 4> units = {LengthUnit::None, LengthUnit::None, LengthUnit::None,
                                      LengthUnit::None};

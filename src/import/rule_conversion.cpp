@@ -105,10 +105,10 @@ constexpr std::array<PropertyId, 24> kBoxProperties = {
 }  // namespace
 
 bool hasBoxProperties(const RecordWriter& writer) {
-  for (PropertyId id : kBoxProperties) {
-    if (!writer.merged.value(id).empty()) return true;
-  }
-  return false;
+  // Unrolled like holdsAny; a property counts only with a value.
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (!writer.merged.value(kBoxProperties[I]).empty() || ...);
+  }(std::make_index_sequence<kBoxProperties.size()>());
 }
 
 void convertRule(RecordWriter& writer) {

@@ -2,7 +2,10 @@
 // text, and the lookups every mapping step uses.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "css/properties.h"
 #include "import/record_writer.h"
@@ -20,6 +23,15 @@ inline std::string_view valueOf(const RecordWriter& writer, PropertyId id) {
 inline ValueId keywordOf(const RecordWriter& writer, PropertyId id) {
   const std::string_view value = writer.merged.value(id);
   return value.empty() ? 0 : valueIdIgnoringCase(value);
+}
+// Whether the merged style holds any of `ids` (which are constants: the
+// test is unrolled, one load and branch per property, as most records hold
+// none of a group).
+template <std::size_t N>
+bool holdsAny(const RecordWriter& writer, const std::array<PropertyId, N>& ids) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (writer.merged.has(ids[I]) || ...);
+  }(std::make_index_sequence<N>());
 }
 // Whether the merged style declares any of the box properties that make a
 // rule without "display" a table cell.
