@@ -121,7 +121,7 @@ Unresolved unresolvedOf(MathFailure failure) {
 
 // A percentage as text ("150%"), to a ten-thousandth, without the noise of
 // binary fractions (1.15 is 115%, not 114.99999999999999%).
-std::string percentText(double percent) { return decimalText(percent, 4) + "%"; }
+std::string percentText(double percent) { return decimalText(percent, 4, "%"); }
 
 // One word of a length value: unchanged (`changed` stays false), resolved
 // into `text`, or refused.

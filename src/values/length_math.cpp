@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -347,20 +348,72 @@ MathResult evaluateLength(std::string_view text, FontSizes* sizes, bool percenta
   return MathParser(text, sizes, percentages).run();
 }
 
-std::string decimalText(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
+namespace {
+
+// 10^0 ... 10^9, exact as doubles (std::pow gives the same), and as integers.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::uint64_t kIntegerPowersOfTen[] = {1,         10,         100,         1000,
+                                                 10000,     100000,     1000000,     10000000,
+                                                 100000000, 1000000000};
+
+// The size of decimalText's buffer.
+constexpr std::size_t kDecimalBuffer = 64;
+
+// Writes decimalText's text for `value` to `out` (kDecimalBuffer bytes); its
+// length.
+std::size_t writeDecimal(double value, int decimals, char* out) {
+  const bool tabled = decimals >= 0 && decimals <= 9;
+  const double scale = tabled ? kPowersOfTen[decimals] : std::pow(10.0, decimals);
   // Far past any field; the digits stay few.
   const double limit = 1e17;
-  double rounded = std::round(std::clamp(value * scale, -limit, limit)) / scale;
-  if (rounded == 0) rounded = 0;  // no "-0"
-  char buffer[64];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
+  const double units = std::round(std::clamp(value * scale, -limit, limit));
+  // Below 2^22 the double nearest units / 10^decimals lies within 2^-31 of
+  // it, less than half of 10^-9: printing it to `decimals` places gives the
+  // digits of `units` with the point put in, which are written here without
+  // the general (slow) conversion.  NaN fails the test.
+  if (tabled && std::fabs(units) < scale * 4194304.0) {
+    const auto whole = static_cast<std::uint64_t>(std::fabs(units));
+    char* at = out;
+    if (units < 0) *at++ = '-';  // -0 has no digits to sign: it is "0"
+    const std::uint64_t unit = kIntegerPowersOfTen[decimals];
+    at = std::to_chars(at, out + kDecimalBuffer, whole / unit).ptr;
+    std::uint64_t fraction = whole % unit;
+    if (fraction != 0) {
+      int digits = decimals;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+      }
+      *at++ = '.';
+      for (int i = digits - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      at += digits;
+    }
+    return static_cast<std::size_t>(at - out);
   }
+  double rounded = units / scale;
+  if (rounded == 0) rounded = 0;  // no "-0"
+  const auto [end, error] = std::to_chars(out, out + kDecimalBuffer, rounded, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return 0;
+  std::size_t size = static_cast<std::size_t>(end - out);
+  if (std::string_view(out, size).find('.') != std::string_view::npos) {
+    while (out[size - 1] == '0') --size;
+    if (out[size - 1] == '.') --size;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string decimalText(double value, int decimals, std::string_view suffix) {
+  char buffer[kDecimalBuffer + 8];
+  const std::size_t size = writeDecimal(value, decimals, buffer);
+  std::string text;
+  text.reserve(size + suffix.size());
+  text.append(buffer, size);
+  text.append(suffix);
   return text;
 }
 
@@ -370,7 +423,11 @@ std::string pointsText(double points) {
   // with three of their own).
   const double limit = 1e15;
   const double milliTwips = std::round(std::clamp(points * 20000, -limit, limit));
-  return decimalText(milliTwips / 20000, 5) + "pt";
+  char buffer[kDecimalBuffer + 2];
+  std::size_t size = writeDecimal(milliTwips / 20000, 5, buffer);
+  buffer[size++] = 'p';
+  buffer[size++] = 't';
+  return std::string(buffer, size);
 }
 
 }  // namespace cssfilter

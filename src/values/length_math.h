@@ -77,8 +77,9 @@ LengthWord readLengthWord(std::string_view word);
 MathResult evaluateLength(std::string_view text, FontSizes* sizes, bool percentages = false);
 
 // `value` in decimal, rounded to at most `decimals` fraction digits (0 to
-// 9), without trailing zeros or a "-0"; the same in every locale.
-std::string decimalText(double value, int decimals);
+// 9), without trailing zeros or a "-0"; the same in every locale.  `suffix`
+// (a unit) is appended.
+std::string decimalText(double value, int decimals, std::string_view suffix = {});
 
 // `points` as CSS text in points ("13.5pt"), exact to a thousandth of a twip
 // and free of the rounding noise of binary fractions, so that reading it back

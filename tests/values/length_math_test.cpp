@@ -114,5 +114,24 @@ TEST(LengthMath, PointsTextIsExactInTwips) {
   for (const auto& [points, text] : cases) EXPECT_EQ(pointsText(points), text) << points;
 }
 
+// Rounded to the places asked for, trailing zeros and "-0" gone, alike on
+// both sides of 2^22 (where the digits stop being written directly) and with
+// a unit appended.
+TEST(LengthMath, DecimalTextRoundsAndTrims) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.23456789, 4, "1.2346"}, {-1.23456789, 4, "-1.2346"}, {2.5, 0, "3"},
+      {-0.00004, 4, "0"},        {100, 0, "100"},             {0.1 + 0.2, 9, "0.3"},
+      {1.05, 9, "1.05"},         {4194303.75, 2, "4194303.75"}, {4194304.25, 2, "4194304.25"},
+      {-8388608.5, 1, "-8388608.5"}, {1e300, 4, "10000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decimalText(c.value, c.decimals), c.text) << c.value;
+  EXPECT_EQ(decimalText(115.00000000000001, 4, "%"), "115%");
+}
+
 }  // namespace
 }  // namespace cssfilter
