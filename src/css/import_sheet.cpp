@@ -20,6 +20,61 @@ std::uint32_t narrowed(std::size_t n) {
   return static_cast<std::uint32_t>(n);
 }
 
+// The hash of a selector text, eight bytes at a time (a name's last bytes
+// are read as the eight that end it), finished so that the low bits that
+// pick a slot and the high bits of the tag both depend on every byte.
+std::size_t textHash(std::string_view text) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = static_cast<std::uint64_t>(n) * kMul;
+  auto mix = [&](std::uint64_t word) {
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  };
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      mix(word);
+    }
+    std::uint64_t word;
+    std::memcpy(&word, p + n - 8, 8);
+    mix(word);
+  } else {
+    std::uint64_t word = 0;
+    if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      word = a | static_cast<std::uint64_t>(b) << 32;
+    } else if (n != 0) {
+      word = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+             static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    mix(word);
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+// Whether `text` holds a byte 0x80-0xFF.
+bool holdsHighBytes(std::string_view text) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ull) != 0;
+}
+
 }  // namespace
 
 int ImportSheet::parse(const char* text, ParseObserver* diagnostics) {
@@ -196,7 +251,7 @@ std::vector<SelectorId> ImportSheet::rootSelectors(bool conditional) const {
 
 std::optional<SelectorId> ImportSheet::findSelector(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
-  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::size_t hash = textHash(name);
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t tag = slotTag(hash);
   for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -208,7 +263,7 @@ std::optional<SelectorId> ImportSheet::findSelector(std::string_view name) const
 }
 
 SelectorId ImportSheet::intern(std::string_view name) {
-  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::size_t hash = textHash(name);
   if (2 * (selectors_.size() + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t tag = slotTag(hash);
@@ -228,7 +283,7 @@ SelectorId ImportSheet::intern(std::string_view name) {
       SelectorEntry{offset, static_cast<std::uint32_t>(name.size()), kNone, kNone, hash});
   names_.append(name);
   slots_[slot] = tag | (id + 1);
-  for (const char c : name) highBytes_ |= static_cast<unsigned char>(c) >= 0x80;
+  highBytes_ = highBytes_ || holdsHighBytes(name);
   return id;
 }
 

@@ -1,6 +1,75 @@
 #include "css/selector_parser.h"
 
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
+namespace {
+
+constexpr std::array<bool, 256> byteSet(bool (*member)(unsigned char)) {
+  std::array<bool, 256> set{};
+  for (int c = 0; c < 256; ++c) set[static_cast<std::size_t>(c)] = member(static_cast<unsigned char>(c));
+  return set;
+}
+
+// The bytes that may end a piece or change how it is read: ",", "\\" and
+// the control characters.
+constexpr std::array<bool, 256> kPieceStops = byteSet(
+    [](unsigned char c) { return c == ',' || c == '\\' || ascii::isControl(c); });
+
+// The bytes that tidying does not copy as they are: whitespace, ">" and "+".
+constexpr std::array<bool, 256> kTidyStops =
+    byteSet([](unsigned char c) { return c == '>' || c == '+' || ascii::isSpace(c); });
+
+}  // namespace
+
+namespace selector_detail {
+
+PieceEnd pieceEnd(std::string_view prelude, std::size_t begin) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(prelude.data());
+  const std::size_t size = prelude.size();
+  PieceEnd found{size, false, false};
+  std::size_t i = begin;
+  while (true) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first stop among them.
+    while (i + 16 <= size) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      // 0x00-0x1F (signed 0 to 31) and 0x7F.
+      const __m128i control = _mm_or_si128(
+          _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)), _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))),
+          _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F)));
+      const __m128i hit = _mm_or_si128(
+          control, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(',')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) {
+        i += static_cast<unsigned>(__builtin_ctz(mask));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    while (i < size && !kPieceStops[bytes[i]]) ++i;
+    if (i >= size) return found;
+    if (bytes[i] == ',') {
+      found.comma = i;
+      return found;
+    }
+    if (bytes[i] == '\\') {
+      found.backslash = true;
+      if (i + 1 < size && ascii::isControl(bytes[i + 1])) found.control = true;
+      i += 2;
+    } else {
+      found.control = true;
+      ++i;
+    }
+  }
+}
+
+}  // namespace selector_detail
 
 bool tidySelector(std::string_view piece, std::string& out) {
   out.clear();
@@ -16,12 +85,9 @@ bool tidySelector(std::string_view piece, std::string& out) {
     // byte, and around a combinator the whitespace byte before it is taken
     // back and the one after it skipped.  The bytes between are copied a run
     // at a time.
-    auto ordinary = [](char ch) {
-      return ch != '>' && ch != '+' && !ascii::isSpace(static_cast<unsigned char>(ch));
-    };
     for (std::size_t i = begin; i < end; ++i) {
       std::size_t run = i;
-      while (run < end && ordinary(piece[run])) ++run;
+      while (run < end && !kTidyStops[static_cast<unsigned char>(piece[run])]) ++run;
       out.append(piece.data() + i, run - i);
       if (run == end) break;
       i = run;

@@ -36,6 +36,20 @@ bool tidySelector(std::string_view piece, std::string& out);
 // decodes to nothing names nothing.  Control characters are ignored.  The
 // view is valid until the next call.  onName may take the piece's place in
 // the prelude as well: onName(name, begin, end).
+namespace selector_detail {
+
+struct PieceEnd {
+  std::size_t comma;  // the "," that ends the piece, or the prelude's size
+  bool control;       // the piece holds a control character
+  bool backslash;     // the piece holds a backslash
+};
+
+// Where the piece from `begin` ends: at the first "," that no backslash
+// escapes (a backslash escapes the byte after it, whatever it is).
+PieceEnd pieceEnd(std::string_view prelude, std::size_t begin);
+
+}  // namespace selector_detail
+
 template <class OnName>
 void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnName&& onName) {
   auto named = [&](std::string_view name, std::size_t begin, std::size_t end) {
@@ -47,21 +61,21 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
   };
   std::size_t begin = 0;
   while (begin <= prelude.size()) {
-    std::size_t comma = findUnescaped(prelude, ',', begin);
-    if (comma == std::string_view::npos) comma = prelude.size();
+    const selector_detail::PieceEnd found = selector_detail::pieceEnd(prelude, begin);
+    const std::size_t comma = found.comma;
     std::string_view piece = prelude.substr(begin, comma - begin);
-    bool control = false;
-    for (const char ch : piece) control |= ascii::isControl(static_cast<unsigned char>(ch));
-    if (control) {
+    if (found.control) {
       scratch.piece.clear();
       for (const char ch : piece) {
         if (!ascii::isControl(static_cast<unsigned char>(ch))) scratch.piece.push_back(ch);
       }
       piece = scratch.piece;
     }
-    // Empty pieces (",," or a trailing ",") add nothing.
+    // Empty pieces (",," or a trailing ",") add nothing.  Tidying takes
+    // away whitespace only, so the tidied text holds a backslash when the
+    // piece does.
     if (!piece.empty() && tidySelector(piece, scratch.tidied)) {
-      if (scratch.tidied.find('\\') == std::string::npos) {
+      if (!found.backslash) {
         named(std::string_view(scratch.tidied), begin, comma);
       } else {
         decodeEscapes(scratch.tidied, scratch.decoded);

@@ -8,6 +8,10 @@
 
 #include "host/status.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
 
 void RecordWriter::open() {
@@ -95,31 +99,42 @@ bool RecordWriter::isDuplicateName() const { return names_.count(nameKey_) != 0;
 void RecordWriter::keepName() { names_.insert(nameKey_); }
 
 bool RecordWriter::setName(std::string_view name) {
-  selectorText.assign(name);
-  selectorWide_.clear();
-  if (!selectorText.empty()) {
-    // A name that the 16-bit name length cannot describe produces no record.
-    if (selectorText.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    // No ANSI code page needs more code units than bytes, so one call into
-    // a buffer of that size converts the whole text.
-    const int bytes = static_cast<int>(selectorText.size());
-    selectorWide_.resize(selectorText.size());
-    // Every ANSI code page holds ASCII as itself: an ASCII name needs no
-    // conversion.
-    std::size_t ascii = 0;
-    for (; ascii < selectorText.size(); ++ascii) {
-      const auto byte = static_cast<unsigned char>(selectorText[ascii]);
-      if (byte >= 0x80) break;
-      selectorWide_[ascii] = static_cast<WCHAR>(byte);
+  // Every ANSI code page holds ASCII as itself: an ASCII name is widened
+  // straight into its UTF-16LE bytes, sixteen bytes at a time where SSE2 is
+  // there.  A name with a byte 0x80-0xFF goes through the code page.
+  std::size_t ascii = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  if (name.size() * 2 <= kMaxNameBytes) {
+    nameKey_.resize(name.size() * 2);
+    auto* key = reinterpret_cast<unsigned char*>(nameKey_.data());
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; ascii + 16 <= name.size(); ascii += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + ascii));
+      if (_mm_movemask_epi8(b) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(key + 2 * ascii), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(key + 2 * ascii + 16), _mm_unpackhi_epi8(b, zero));
     }
-    int units = bytes;
-    if (ascii != selectorText.size()) {
-      units = MultiByteToWideChar(CP_ACP, 0, selectorText.data(), bytes, selectorWide_.data(), bytes);
+#endif
+    for (; ascii < name.size() && bytes[ascii] < 0x80; ++ascii) {
+      key[2 * ascii] = bytes[ascii];
+      key[2 * ascii + 1] = 0;
     }
-    if (units <= 0) return false;
-    if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
-    selectorWide_.resize(static_cast<std::size_t>(units));
+    if (ascii == name.size()) {
+      nameBytes_ = nameKey_.size();
+      return true;
+    }
   }
+  // A name that the 16-bit name length cannot describe produces no record.
+  if (name.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  // No ANSI code page needs more code units than bytes, so one call into
+  // a buffer of that size converts the whole text.
+  const int count = static_cast<int>(name.size());
+  selectorWide_.resize(name.size());
+  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), count, selectorWide_.data(), count);
+  if (units <= 0) return false;
+  if (static_cast<std::size_t>(units) * 2 > kMaxNameBytes) return false;
+  selectorWide_.resize(static_cast<std::size_t>(units));
   nameBytes_ = selectorWide_.size() * 2;
   nameKey_.resize(nameBytes_);
   for (std::size_t i = 0; i < selectorWide_.size(); ++i) {

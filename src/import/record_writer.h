@@ -110,7 +110,6 @@ class RecordWriter {
   bool floatDone = false;  // the float conversion ran for this record
 
   // ---- The current selector -----------------------------------------------------
-  std::string selectorText;
   // Whether two selector texts can give one UTF-16 name: only bytes
   // 0x80-0xFF can, in a code page that maps several of them alike.
   bool nameCheck = true;
@@ -169,7 +168,7 @@ class RecordWriter {
     lastSubRecordType_ = type;
   }
 
-  std::vector<WCHAR> selectorWide_;
+  std::vector<WCHAR> selectorWide_;  // a name converted through the code page
   std::size_t nameBytes_ = 0;  // 2 x code units, no terminator
   // The UTF-16LE name bytes of every record kept while names are checked,
   // so that the duplicate test needs no walk over earlier records.

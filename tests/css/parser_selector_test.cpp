@@ -66,6 +66,15 @@ TEST(ParserSelector, GroupsSplitAtCommas) {
       {"x , ", 1, "x"},
       {"a , , b", 2, "a|b"},
       {"a, ", 1, "a"},
+      // A backslash escapes the byte after it, a comma or a control
+      // character (which is dropped all the same), near and far from the
+      // start of the prelude.
+      {"a\\,b", 1, "a,b"},
+      {"a\\\n.c,d", 2, "a.c|d"},
+      {"a\\", 1, "a"},
+      {".a-very-long-class\\,name-x, .second-long-class\tname", 2,
+       ".a-very-long-class,name-x|.second-long-classname"},
+      {".a-very-long-class-name\\\n.x,y", 2, ".a-very-long-class-name.x|y"},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.prelude);

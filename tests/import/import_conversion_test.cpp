@@ -167,6 +167,42 @@ TEST(ImportAssembly, CompleteRecordsMoveOutAndALargeRecordGrowsTheBufferExactly)
   EXPECT_EQ(3u, writer.recordCount);
 }
 
+// A record's name is its selector text in UTF-16LE: ASCII as itself, a byte
+// 0x80-0xFF as the code page maps it (0x80 is U+20AC), wherever it stands in
+// a long name; a name the 16-bit byte count cannot hold makes no record.
+TEST(ImportAssembly, NamesAreTheSelectorTextWidened) {
+  const std::string tail(40, 'n');
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"", u""},
+      {".a", u".a"},
+      {tail, std::u16string(40, u'n')},
+      {"\x80" + tail, u"\u20AC" + std::u16string(40, u'n')},
+      {tail.substr(0, 5) + "\x80" + tail, std::u16string(5, u'n') + u"\u20AC" + std::u16string(40, u'n')},
+      {tail.substr(0, 17) + "\x80" + tail.substr(0, 3),
+       std::u16string(17, u'n') + u"\u20AC" + std::u16string(3, u'n')},
+      {tail + "\x80", std::u16string(40, u'n') + u"\u20AC"},
+      {std::string(32767, 'a'), std::u16string(32767, u'a')},
+  };
+  RecordWriter writer;
+  writer.open();
+  for (const auto& [name, wide] : cases) {
+    SCOPED_TRACE(name.size());
+    ASSERT_TRUE(writer.setName(name));
+    writer.beginRecord();
+    const Bytes record = writer.currentRecord();
+    ASSERT_EQ(record.size(), host::record::kFixedSize + 2 * wide.size());
+    EXPECT_EQ(loadU16(writer.fixedPart(), host::record::NameLength), 2 * wide.size());
+    std::u16string written;
+    for (std::size_t i = host::record::kFixedSize; i + 1 < record.size(); i += 2) {
+      written.push_back(static_cast<char16_t>(record[i] | record[i + 1] << 8));
+    }
+    EXPECT_TRUE(written == wide);
+    writer.endRecord();
+  }
+  EXPECT_FALSE(writer.setName(std::string(32768, 'a')));
+  EXPECT_FALSE(writer.setName(std::string(32767, 'a') + "\x80"));
+}
+
 TEST(ImportConversion, LeadingIntegerAndNarrowing) {
   EXPECT_EQ(12, leadingInteger("  12  "));
   EXPECT_EQ(-7, leadingInteger("-7lines"));
