@@ -248,6 +248,11 @@ void convertCell(RecordWriter& writer) {
 }
 
 void convertBox(RecordWriter& writer) {
+  // Most records have no box: nothing below writes without its property.
+  static constexpr std::array<PropertyId, 7> kBox = {prop::Width, prop::Height, prop::Position,
+                                                     prop::Top,   prop::Right,  prop::Bottom,
+                                                     prop::Left};
+  if (!holdsAny(writer, kBox)) return;
   appendExtent(writer, prop::Width, Field::SubWidth, EmLength::Counts);
   appendExtent(writer, prop::Height, Field::SubHeight, EmLength::Ignored);
   appendPosition(writer);

@@ -2,6 +2,7 @@
 #include "import/character_format.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
 #include <vector>
@@ -191,6 +192,11 @@ bool setFaceName(RecordWriter& writer, std::string_view name) {
 }
 
 void convertCharacterFormat(RecordWriter& writer) {
+  // Each step below writes only from its own property.
+  static constexpr std::array<PropertyId, 7> kCharacter = {
+      prop::FontFamily, prop::FontSize,         prop::FontWeight,     prop::FontStyle,
+      prop::TextDecoration, prop::Color, prop::BackgroundColor};
+  if (!holdsAny(writer, kCharacter)) return;
   convertFace(writer);
   convertSize(writer);
   convertWeight(writer);
