@@ -135,25 +135,35 @@ std::size_t nextWordBreak(std::string_view text, std::size_t pos) {
   return std::string_view::npos;
 }
 
-std::vector<std::string> splitValue(std::string_view value) {
-  std::string text(value);
-  if (!text.empty() && (text.front() == '"' || text.front() == '\'') &&
-      (text.back() == '"' || text.back() == '\'')) {
-    // A lone quote is both first and last and leaves nothing.
-    text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+bool WordReader::next(std::string_view& word) {
+  if (done_) return false;
+  // A word ends at a space outside parentheses; the last one at the end of
+  // the text, unless a "(" is still open there.
+  int depth = 0;
+  for (std::size_t i = pos_; i < text_.size(); ++i) {
+    const char c = text_[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ' ' && depth == 0) {
+      word = text_.substr(pos_, i - pos_);
+      pos_ = i + 1;
+      while (pos_ < text_.size() && ascii::isSpace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      done_ = pos_ >= text_.size();
+      return true;
+    }
   }
-  text.push_back(' ');
+  done_ = true;
+  if (depth != 0) return false;
+  word = text_.substr(pos_);
+  return true;
+}
 
+std::vector<std::string> splitValue(std::string_view value) {
   std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t space = nextWordBreak(text, pos);
-    if (space == std::string::npos) break;
-    words.emplace_back(text, pos, space - pos);
-    pos = space + 1;
-    while (pos < text.size() && ascii::isSpace(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (pos >= text.size()) break;
-  }
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) words.emplace_back(word);
   return words;
 }
 
@@ -175,9 +185,8 @@ bool isBorderStyle(std::string_view word) {
 }
 
 int borderWidthPixels(std::string_view word) {
-  const std::string lower = ascii::lowered(word);
   for (std::size_t i = 0; i < borderWidthKeywords.size(); ++i) {
-    if (lower == borderWidthKeywords[i]) return 2 * static_cast<int>(i + 1);
+    if (ascii::equalsLowered(word, borderWidthKeywords[i])) return 2 * static_cast<int>(i + 1);
   }
   return 0;
 }

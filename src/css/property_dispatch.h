@@ -53,6 +53,20 @@ std::string_view withoutOuterQuotes(std::string_view value);
 // empty word, and a text that begins with a space gives an empty first word.
 std::vector<std::string> splitValue(std::string_view value);
 
+// The words of splitValue one at a time, as views into the value, without
+// a copy.
+class WordReader {
+ public:
+  explicit WordReader(std::string_view value) : text_(withoutOuterQuotes(value)) {}
+  // The next word, into `word`; false when there is none left.
+  bool next(std::string_view& word);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+};
+
 // The position of the first space at or after `pos` that is not inside
 // parentheses (an unclosed "(" runs to the end), or npos.
 std::size_t nextWordBreak(std::string_view text, std::size_t pos);

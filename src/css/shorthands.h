@@ -4,6 +4,7 @@
 // what is kept; a refused longhand is dropped without affecting the others.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,18 @@ struct SideLonghands {
 // nothing at all (a longer list is not cut to four).  The calls are made in
 // the order top, bottom, right, left for one or two values, top, right,
 // left, bottom for three, top, right, bottom, left for four.
-void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
-                     const SideLonghands& longhands);
+// The first four values of a property's sides, and how many were given.
+struct SideValues {
+  std::array<std::string_view, 4> words;
+  std::size_t count = 0;
+  void add(std::string_view word) {
+    if (count < words.size()) words[count] = word;
+    ++count;
+  }
+};
+void distributeSides(LonghandSink& list, const SideValues& values, const SideLonghands& longhands);
+// The words of `value` (splitValue's) as side values.
+SideValues sideValues(std::string_view value);
 
 // "font-family": keeps the first family of the list, unquoted.
 void fontFamily(LonghandSink& list, std::string_view value);

@@ -140,6 +140,7 @@ TEST(ParserShorthand, BorderSortsWordsIntoWidthsStylesAndColours) {
       {"border:1PX soild solid", fourSolid},
       {"border:none", "border-top-style:none;border-bottom-style:none;border-right-style:none;border-left-style:none"},
       {"border:1px 2px 3px 4px 5px solid", fourSolid},
+      {"border:solid red green blue white black", fourSolid},
   });
 }
 
@@ -210,6 +211,10 @@ TEST(ParserShorthand, HelpersSplitAndClassifyWords) {
   EXPECT_EQ(splitValue(""), (Words{""}));
   EXPECT_EQ(splitValue("'"), (Words{""}));
   EXPECT_EQ(splitValue("a "), (Words{"a"}));
+  // A function is one word; one left open at the end is no word at all.
+  EXPECT_EQ(splitValue("1px rgb(0, 0, 0) x"), (Words{"1px", "rgb(0, 0, 0)", "x"}));
+  EXPECT_EQ(splitValue("1px rgb(0, 0"), (Words{"1px"}));
+  EXPECT_EQ(splitValue("a) b"), (Words{"a)", "b"}));
 
   EXPECT_TRUE(isBorderStyle("SOLID"));
   EXPECT_TRUE(isBorderStyle("none"));

@@ -1,4 +1,6 @@
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "css/parse_observer.h"
 #include "css/property_dispatch.h"
@@ -27,37 +29,54 @@ PropertyId sideOf(const SideLonghands& longhands, Side side) {
   return 0;
 }
 
-std::string pixels(int n) { return std::to_string(n) + "px"; }
+// The pixels of a width keyword as a length.
+std::string_view pixels(int n) {
+  switch (n) {
+    case 2: return "2px";
+    case 4: return "4px";
+    default: return "6px";
+  }
+}
 
 }  // namespace
 
 // The keywords "thin", "medium" and "thick" reach the width longhands as
 // written here; "border" and the border-side handlers turn them into pixels.
 void borderWidth(LonghandSink& list, std::string_view value) {
-  distributeSides(list, splitValue(value), kWidths);
+  distributeSides(list, sideValues(value), kWidths);
 }
 
 void borderStyle(LonghandSink& list, std::string_view value) {
-  distributeSides(list, splitValue(value), kStyles);
+  distributeSides(list, sideValues(value), kStyles);
 }
 
 void borderColor(LonghandSink& list, std::string_view value) {
-  distributeSides(list, splitValue(value), kColors);
+  distributeSides(list, sideValues(value), kColors);
 }
 
 void border(LonghandSink& list, std::string_view value) {
-  std::vector<std::string> widths;
-  std::vector<std::string> styles;
-  std::vector<std::string> colors;
-  for (std::string& word : splitValue(value)) {
+  SideValues widths;
+  SideValues styles;
+  SideValues colors;
+  // The colours as isColourWord leaves them (trimmed, a name lowered); the
+  // words of the others are views into `value`.
+  std::array<std::string, 4> colourTexts;
+  std::string colour;
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) {
     if (isLengthWord(word)) {
-      widths.push_back(std::move(word));
+      widths.add(word);
     } else if (isBorderStyle(word)) {
-      styles.push_back(std::move(word));
-    } else if (std::string colour = word; isColourWord(colour)) {
-      colors.push_back(std::move(colour));  // trimmed, a name lowered
+      styles.add(word);
+    } else if (colour.assign(word); isColourWord(colour)) {
+      if (colors.count < colourTexts.size()) {
+        colourTexts[colors.count].swap(colour);
+        colors.add(colourTexts[colors.count]);
+      } else {
+        colors.add({});  // more than four: the group is dropped
+      }
     } else if (const int px = borderWidthPixels(word); px != 0) {
-      widths.push_back(pixels(px));
+      widths.add(pixels(px));
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);
     }
@@ -68,15 +87,17 @@ void border(LonghandSink& list, std::string_view value) {
 }
 
 void borderSide(LonghandSink& list, std::string_view value, Side side) {
-  for (std::string& word : splitValue(value)) {
+  std::string colour;
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) {
     if (isLengthWord(word)) {
-      addDeclaration(list, sideOf(kWidths, side), std::move(word));
+      addDeclaration(list, sideOf(kWidths, side), word);
     } else if (const int px = borderWidthPixels(word); px != 0) {
       addDeclaration(list, sideOf(kWidths, side), pixels(px));
     } else if (isBorderStyle(word)) {
-      addDeclaration(list, sideOf(kStyles, side), std::move(word));
-    } else if (std::string colour = word; isColourWord(colour)) {
-      addDeclaration(list, sideOf(kColors, side), std::move(colour));
+      addDeclaration(list, sideOf(kStyles, side), word);
+    } else if (colour.assign(word); isColourWord(colour)) {
+      addDeclaration(list, sideOf(kColors, side), colour);
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);
     }

@@ -4,9 +4,9 @@
 
 namespace cssfilter::shorthand {
 
-void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
-                     const SideLonghands& longhands) {
-  switch (values.size()) {
+void distributeSides(LonghandSink& list, const SideValues& sides, const SideLonghands& longhands) {
+  const auto& values = sides.words;
+  switch (sides.count) {
     case 1:
       addDeclaration(list, longhands.top, values[0]);
       addDeclaration(list, longhands.bottom, values[0]);
@@ -33,7 +33,7 @@ void distributeSides(LonghandSink& list, const std::vector<std::string>& values,
       break;
     default:
       // None, or more than four: the whole group is dropped.
-      if (list.diagnostics != nullptr && !values.empty()) {
+      if (list.diagnostics != nullptr && sides.count != 0) {
         list.diagnostics->shorthandPartDropped("more than four values");
       }
       break;
@@ -47,12 +47,15 @@ constexpr SideLonghands kPadding{prop::PaddingTop, prop::PaddingRight, prop::Pad
 
 }  // namespace
 
-void margin(LonghandSink& list, std::string_view value) {
-  distributeSides(list, splitValue(value), kMargin);
+SideValues sideValues(std::string_view value) {
+  SideValues sides;
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) sides.add(word);
+  return sides;
 }
 
-void padding(LonghandSink& list, std::string_view value) {
-  distributeSides(list, splitValue(value), kPadding);
-}
+void margin(LonghandSink& list, std::string_view value) { distributeSides(list, sideValues(value), kMargin); }
+
+void padding(LonghandSink& list, std::string_view value) { distributeSides(list, sideValues(value), kPadding); }
 
 }  // namespace cssfilter::shorthand

@@ -12,7 +12,8 @@ namespace cssfilter::shorthand {
 
 void textDecoration(LonghandSink& list, std::string_view value) {
   std::string result;
-  for (const std::string& word : splitValue(value)) {
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) {
     const ValueId k = valueIdIgnoringCase(word);
     if (k == kw::LineThrough || k == kw::Underline || k == kw::None) {
       result += word;
@@ -26,15 +27,16 @@ void textDecoration(LonghandSink& list, std::string_view value) {
 }
 
 void listStyle(LonghandSink& list, std::string_view value) {
-  for (std::string& word : splitValue(value)) {
+  WordReader reader(value);
+  for (std::string_view word; reader.next(word);) {
     const ValueId k = valueIdIgnoringCase(word);
     if (k == kw::Outside || k == kw::Inside) {
-      addDeclaration(list, prop::ListStylePosition, std::move(word));
+      addDeclaration(list, prop::ListStylePosition, word);
     } else if ((k >= kw::Disc && k <= kw::UpperLatin) || k == kw::Armenian || k == kw::Georgian) {
-      addDeclaration(list, prop::ListStyleType, std::move(word));
-    } else if (word.compare(0, 4, "url(") == 0) {
+      addDeclaration(list, prop::ListStyleType, word);
+    } else if (word.starts_with("url(")) {
       // Offered, though the value check keeps no list-style-image.
-      addDeclaration(list, prop::ListStyleImage, std::move(word));
+      addDeclaration(list, prop::ListStyleImage, word);
     } else if (list.diagnostics != nullptr) {
       list.diagnostics->shorthandPartDropped(word);
     }
@@ -103,19 +105,25 @@ bool isBackgroundLayerWord(std::string_view word) {
 void background(LonghandSink& list, std::string_view value) {
   bool colourGiven = false;
   bool layerOnly = true;
-  std::vector<std::string> words = splitValue(value);
-  for (std::string& word : words) {
+  // Nothing but one word that isColourWord left empty.
+  bool emptyAlone = false;
+  std::size_t count = 0;
+  std::string word;  // as isColourWord leaves it (trimmed, maybe lowered)
+  WordReader reader(value);
+  for (std::string_view written; reader.next(written);) {
+    word.assign(written);
     if (isColourWord(word)) {
       colourGiven = true;
-      addDeclaration(list, prop::BackgroundColor, std::move(word));
+      addDeclaration(list, prop::BackgroundColor, word);
     } else {
       if (!isBackgroundLayerWord(word)) layerOnly = false;
       if (list.diagnostics != nullptr) list.diagnostics->shorthandPartDropped(word);
     }
+    emptyAlone = ++count == 1 && word.empty();
   }
   // The shorthand sets every part it leaves out to its initial value, so
   // "background: none" or an image alone clears a colour set before it.
-  if (!colourGiven && layerOnly && !(words.size() == 1 && words[0].empty())) {
+  if (!colourGiven && layerOnly && !emptyAlone) {
     addDeclaration(list, prop::BackgroundColor, "transparent");
   }
 }
