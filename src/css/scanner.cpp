@@ -3,6 +3,7 @@
 #include "css/declaration_cut.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -223,6 +224,29 @@ unsigned firstStop(const unsigned char* bytes, unsigned stops) {
   return mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
 }
 
+// The bytes of the 64 at `bytes` that may stop a block body, as bits
+// (`bytes` has one more readable byte): "}", quotes, backslashes, control
+// characters, and a "/", "<" or "-" before the byte that lets it open a
+// comment or a marker.
+std::uint64_t bodyStops(const unsigned char* bytes) {
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + 1));
+    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // 0x00-0x1F (unsigned at most 0x1F) and 0x7F.
+    const __m128i control =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F));
+    const __m128i markers = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
+                                         _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
+                                                      _mm_and_si128(is(b, '-'), is(next, '-'))));
+    const __m128i strings = _mm_or_si128(is(b, '"'), _mm_or_si128(is(b, '\''), is(b, '\\')));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(control, markers), _mm_or_si128(strings, is(b, '}')));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+  }
+  return bits;
+}
+
 }  // namespace
 #endif
 
@@ -356,25 +380,69 @@ void Scanner::readBlock() {
     state_ = BlockRead;
     return;
   }
+#if defined(__SSE2__)
+  // While 64 bytes and one more remain, the stops of 64 bytes are found at
+  // once and taken bit by bit: a control character is left out and the run
+  // goes on after it, a "/", "<" or "-" that opens nothing stays in the
+  // run, and any other stop ends the run and is read as below, after which
+  // the search starts again where that left the cursor.  The bytes from the
+  // cursor to `scan` are plain ones not yet kept.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
+  std::size_t scan = cursor_;
+  while (input_.size() - scan > 64) {
+    std::uint64_t stops = bodyStops(bytes + scan);
+    bool moved = false;
+    while (stops != 0) {
+      const std::size_t at = scan + static_cast<std::size_t>(__builtin_ctzll(stops));
+      stops &= stops - 1;
+      const unsigned char c = bytes[at];
+      if (ascii::isControl(c)) {
+        keep(cursor_, at);
+        cursor_ = at + 1;
+        continue;
+      }
+      if ((kByteClasses[c] & kMarkerStart) != 0 && !opensCommentAt(at)) continue;
+      keep(cursor_, at);
+      cursor_ = at;
+      if (!readBodyStop()) {
+        state_ = BlockRead;
+        if (!atEnd()) ++cursor_;
+        return;
+      }
+      moved = true;
+      break;
+    }
+    scan = moved ? cursor_ : scan + 64;
+  }
+#endif
   while (!atEnd()) {
     const std::size_t plain = runEnd(kMarkerStart | kDropped | kBlockEnd | kString);
     keep(cursor_, plain);
     cursor_ = plain;
-    if (atEnd() || current() == '}') break;
-    skipComments();
-    if (atEnd() || current() == '}') break;
-    const unsigned char c = current();
-    if (c == '"' || c == '\'') {
-      readString(static_cast<char>(c));
-    } else if (c == '\\') {
-      readEscape(false);
-    } else {
-      if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
-      ++cursor_;
-    }
+    if (atEnd() || !readBodyStop()) break;
   }
   state_ = BlockRead;
   if (!atEnd()) ++cursor_;
+}
+
+// Reads what stops a run of a block body at the cursor: a comment or marker
+// (skipped, then the byte after it taken as it is), a string, an escape or
+// a control character.  False at the "}" that ends the body, or at the end
+// of the input.
+bool Scanner::readBodyStop() {
+  if (current() == '}') return false;
+  skipComments();
+  if (atEnd() || current() == '}') return false;
+  const unsigned char c = current();
+  if (c == '"' || c == '\'') {
+    readString(static_cast<char>(c));
+  } else if (c == '\\') {
+    readEscape(false);
+  } else {
+    if (!ascii::isControl(c)) keep(cursor_, cursor_ + 1);
+    ++cursor_;
+  }
+  return true;
 }
 
 // From a backslash: it stays, with the byte after it whatever that is, so

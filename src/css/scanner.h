@@ -156,6 +156,7 @@ class Scanner {
 
   void readPrelude(bool& done);
   void readBlock();
+  bool readBodyStop();
   void readString(char quote);
   void readEscape(bool inString);
   void skipAtRuleBlock();

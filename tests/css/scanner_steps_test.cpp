@@ -1,8 +1,8 @@
 // The scanner's vector step against a reading of one byte at a time: the
 // same sheets, padded so that each byte that matters (a comment opener, a
 // comment marker, a control byte, a brace, a semicolon, an at sign, a quote,
-// a backslash) falls on every place of the 16-byte step and on both sides
-// of its end, and cut so that it is the last byte of the text.  Every step's
+// a backslash) falls on every place of the 16-byte step and of the 64-byte
+// window of a block body, and on both sides of their ends, and cut so that it is the last byte of the text.  Every step's
 // token, the offsets its bytes came from and what was passed over must be
 // the same.  The texts sit in buffers of exactly their size, so that a read
 // past the end shows under AddressSanitizer.
@@ -50,6 +50,8 @@ const char* const kContexts[] = {
     "aPADM b{color:red}p{x:y}",
     "p{PADMcolor:red}q{x:y}",
     "p{color:redPADM}",
+    // A body that goes on for more than a window after the marker.
+    "p{PADMcolor:red;margin:0 1px 2px 3px;padding:4px 5px 6px 7px;border:1px solid #abcdef;font:12px serif}q{x:y}",
     "@media xPADM{a{b:c}}p{q:r}",
     "@media x{PADM a{b:c}}p{q:r}",
     "@page{PADM}p{q:r}",
@@ -66,7 +68,7 @@ std::string fill(const char* context, const std::string& pad, const std::string&
 TEST(ScannerSteps, EveryMarkerOnEveryPlaceOfTheVectorStep) {
   for (const char* context : kContexts) {
     for (const char* marker : kMarkers) {
-      for (std::size_t n = 0; n <= 40; ++n) {
+      for (std::size_t n = 0; n <= 136; ++n) {
         const std::string text = fill(context, std::string(n, 'x'), marker);
         expectSameAsBytewise(text);
         // The same text cut right after the marker, and in the middle of it.
@@ -83,7 +85,7 @@ TEST(ScannerSteps, EveryMarkerOnEveryPlaceOfTheVectorStep) {
 TEST(ScannerSteps, MarkersAcrossTheEndOfARound) {
   const char* const pairs[] = {"/*", "<!--", "-->", "--", "*/"};
   for (const char* pair : pairs) {
-    for (std::size_t n = 10; n <= 36; ++n) {
+    for (std::size_t n = 10; n <= 136; ++n) {
       for (const char* context : kContexts) {
         expectSameAsBytewise(fill(context, std::string(n, 'y'), std::string(pair) + "z" + pair));
         expectSameAsBytewise(fill(context, std::string(n, '-'), pair));
@@ -100,7 +102,7 @@ TEST(ScannerSteps, ARealSheetAtEveryShift) {
       "@media print { p { color: \"}\" } /* { */ } @import url(x.css);\n"
       "p\x01q { font-family: 'a;b', \"c}d\" ; --x: y } -->\n"
       "stray; @charset \"x\";} b{ widows: 2 !important; x:y\\;z }\x7f{}";
-  for (std::size_t n = 0; n <= 48; ++n) {
+  for (std::size_t n = 0; n <= 136; ++n) {
     const std::string text = std::string(n, ' ') + std::string(n % 17, 'a') + sheet;
     expectSameAsBytewise(text);
     for (std::size_t cut = text.size() - 40; cut < text.size(); ++cut) expectSameAsBytewise(text.substr(0, cut));
