@@ -269,12 +269,13 @@ ValueNeeds valueNeeds(PropertyId id, std::string_view value) {
     if (c == '(') {
       std::size_t start = i;
       while (start > 0 && ascii::isAlpha(static_cast<unsigned char>(value[start - 1]))) --start;
+      // The name of the function, which the "(" ends.
       const std::string_view name = value.substr(start, i - start);
-      if (name.size() == 3 && ascii::toLower(name[0]) == 'v' && ascii::toLower(name[1]) == 'a' &&
-          ascii::toLower(name[2]) == 'r') {
+      if (ascii::equalsLowered(name, "var")) {
         needs.variables = true;
-      } else if (!name.empty() && isMathFunction(value.substr(start))) {
-        math = true;
+      } else if (ascii::equalsLowered(name, "calc") || ascii::equalsLowered(name, "min") ||
+                 ascii::equalsLowered(name, "max") || ascii::equalsLowered(name, "clamp")) {
+        math = true;  // isMathFunction of the word
       }
       continue;
     }

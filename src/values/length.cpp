@@ -12,12 +12,15 @@ namespace {
 
 bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
-std::string lowered(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy) {
+// Whether `text` with "A"-"Z" lowered is `lower`.
+bool equalsLowered(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
   }
-  return copy;
+  return true;
 }
 
 // The C conversion of a run of digits and points (optionally after "-") to a
@@ -27,7 +30,21 @@ std::string lowered(std::string_view text) {
 // result is out of range, where strtod gives HUGE_VAL or 0; without an
 // exponent only a nonzero integer part can overflow.
 double convertNumber(std::string_view text) {
+  // The longest valid prefix read directly when it is short.
   double value = 0;
+  const std::size_t from = !text.empty() && text.front() == '-' ? 1 : 0;
+  std::size_t prefix = from;
+  bool anyDigit = false;
+  bool point = false;
+  for (; prefix < text.size(); ++prefix) {
+    if (text[prefix] == '.') {
+      if (point) break;
+      point = true;
+    } else {
+      anyDigit = true;
+    }
+  }
+  if (anyDigit && exactDecimal(text.substr(from, prefix - from), from == 1, value)) return value;
   const char* first = text.data();
   const char* last = text.data() + text.size();
   auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
@@ -60,6 +77,26 @@ constexpr UnitText kUnits[] = {
 
 }  // namespace
 
+bool exactDecimal(std::string_view digits, bool negative, double& number) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t whole = 0;
+  int count = 0;
+  int afterPoint = -1;
+  for (const char c : digits) {
+    if (c == '.') {
+      afterPoint = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    whole = whole * 10 + static_cast<unsigned>(c - '0');
+    if (afterPoint >= 0) ++afterPoint;
+  }
+  const double value = static_cast<double>(whole) / kPowers[afterPoint < 0 ? 0 : afterPoint];
+  number = negative ? -value : value;
+  return true;
+}
+
 const std::array<std::string, 7>& fontSizeKeywords() {
   static const std::array<std::string, 7> keywords = {
       "xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"};
@@ -77,9 +114,8 @@ CssLength parseLength(std::string_view text) {
   while (start < text.size() && !isNumberChar(text[start])) ++start;
 
   if (start == text.size()) {
-    const std::string key = lowered(text);
     for (const std::string& keyword : fontSizeKeywords()) {
-      if (key == keyword) {
+      if (equalsLowered(text, keyword)) {
         result.unit = LengthUnit::Keyword;
         result.keyword = std::string(text);
         break;
@@ -93,9 +129,9 @@ CssLength parseLength(std::string_view text) {
   if (start > 0 && text[start - 1] == '-') --start;
   result.number = convertNumber(text.substr(start, end - start));
 
-  const std::string unit = lowered(text.substr(end));
+  const std::string_view unit = text.substr(end);
   for (const UnitText& candidate : kUnits) {
-    if (unit == candidate.text) {
+    if (equalsLowered(unit, candidate.text)) {
       result.unit = candidate.unit;
       break;
     }

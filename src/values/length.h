@@ -30,6 +30,13 @@ struct CssLength {
 // "xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large".
 const std::array<std::string, 7>& fontSizeKeywords();
 
+// The value of `digits` (ASCII digits with at most one point among them,
+// at least one digit), negated when `negative`, when it has at most 15
+// digits: that integer and 10^k for the k digits after the point are exact
+// doubles, so their quotient is the double nearest the decimal, as from_chars
+// gives it.  False, and `number` left alone, for longer numbers.
+bool exactDecimal(std::string_view digits, bool negative, double& number);
+
 // Never fails; see the unit codes above.
 CssLength parseLength(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "values/ascii.h"
+#include "values/length.h"
 
 namespace cssfilter {
 namespace {
@@ -81,14 +82,17 @@ std::size_t readNumber(std::string_view text, double& number) {
   }
   if (!digits) return 0;
   // An exponent only when digits follow ("1em" is one em).
+  bool exponent = false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     if (j < text.size() && ascii::isDigit(static_cast<unsigned char>(text[j]))) {
       while (j < text.size() && ascii::isDigit(static_cast<unsigned char>(text[j]))) ++j;
       i = j;
+      exponent = true;
     }
   }
+  if (!exponent && exactDecimal(text.substr(digitsStart, i - digitsStart), text[0] == '-', number)) return i;
   // from_chars takes no "+" and ignores the locale.
   const std::size_t from = text[0] == '+' ? 1 : 0;
   double value = 0;
@@ -314,10 +318,17 @@ class MathParser {
 }  // namespace
 
 bool isMathFunction(std::string_view word) {
-  for (const std::string_view name : {"calc(", "min(", "max(", "clamp("}) {
-    if (word.size() >= name.size() && equalsLowered(word.substr(0, name.size()), name)) return true;
+  // By the first letter, to compare one or two names rather than four.
+  if (word.size() < 4) return false;
+  switch (ascii::toLower(word[0])) {
+    case 'c':
+      return (word.size() >= 5 && equalsLowered(word.substr(0, 5), "calc(")) ||
+             (word.size() >= 6 && equalsLowered(word.substr(0, 6), "clamp("));
+    case 'm':
+      return equalsLowered(word.substr(0, 4), "min(") || equalsLowered(word.substr(0, 4), "max(");
+    default:
+      return false;
   }
-  return false;
 }
 
 LengthWord readLengthWord(std::string_view word) {

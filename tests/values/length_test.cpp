@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -59,6 +60,29 @@ TEST(ParseLength, OutOfRangeNumbersFollowStrtod) {
   EXPECT_EQ(length.number, std::numeric_limits<double>::infinity());
   EXPECT_EQ(parseLength("-" + big).number, -std::numeric_limits<double>::infinity());
   EXPECT_EQ(parseLength("0." + std::string(400, '0') + "1pt").number, 0.0);
+}
+
+// The direct reading of short decimals gives from_chars's double to the
+// bit, and leaves numbers of more than 15 digits to it.
+TEST(ExactDecimal, MatchesFromCharsUpToFifteenDigits) {
+  const char* const cases[] = {"0",   "7",    ".5",   "5.",   "0.1",   "0.3",  "1.15",  "11.7",
+                               "13.333333333333", "999999999999999", ".000000000000001",
+                               "123456789.012345", "00000000000000.1"};
+  for (const char* text : cases) {
+    for (const bool negative : {false, true}) {
+      double expected = 0;
+      const std::string written = std::string(negative ? "-" : "") + text;
+      std::from_chars(written.data(), written.data() + written.size(), expected);
+      double got = 1;
+      ASSERT_TRUE(exactDecimal(text, negative, got)) << written;
+      EXPECT_EQ(std::signbit(got), std::signbit(expected)) << written;
+      EXPECT_EQ(got, expected) << written;
+    }
+  }
+  double untouched = 1;
+  EXPECT_FALSE(exactDecimal("1234567890123456", false, untouched));
+  EXPECT_FALSE(exactDecimal("0.0000000000000001", false, untouched));
+  EXPECT_EQ(untouched, 1);
 }
 
 TEST(ToTwips, ConvertsAbsoluteUnitsAndTruncates) {
