@@ -36,6 +36,11 @@ constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
   }
 });
 
+// Value bytes and the space: a run of them after the first kept byte is
+// kept as it is.
+constexpr std::array<bool, 256> kValueRunBytes =
+    byteSet([](unsigned char c) { return c == ' ' || kValueBytes[c]; });
+
 bool keptInName(unsigned char c) { return kNameBytes[c]; }
 bool keptInValue(unsigned char c) { return kValueBytes[c]; }
 
@@ -90,9 +95,11 @@ bool filterValue(std::string_view body, std::size_t from, std::size_t to, PieceT
       value.keep(data + from, data + i + 1);
     } else if (c == '!' && isPriorityMarker(body.substr(0, to), i)) {
       break;  // the rest of the declaration is ignored
-    } else if (keptInValue(c)) {
+    } else if (keptInValue(c) || (c == ' ' && !value.empty())) {
+      // Once a byte is kept, each space is kept as it is too: the value
+      // bytes and spaces that follow go in one piece.
       std::size_t end = i + 1;
-      while (end < to && keptInValue(static_cast<unsigned char>(body[end]))) ++end;
+      while (end < to && kValueRunBytes[static_cast<unsigned char>(body[end])]) ++end;
       value.keep(data + i, data + end);
       i = end - 1;
     } else if (ascii::isSpace(c)) {
