@@ -54,6 +54,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/posix/pointer_checks.h"
 #include "platform/posix/win32_subset.h"
 #include "platform/readable_span.h"
@@ -457,9 +461,10 @@ enum class StringScan { Zero, NoZero, Bad };
 
 // Whether [begin, end), which ends where a readable anonymous mapping
 // ends (nothing can fault there, and `end` is a multiple of the word size),
-// holds a zero byte.  Read a word at a time at aligned addresses, which
-// never leave the mapping; uninstrumented, since the bytes past a string's
-// terminator may lie outside any object.
+// holds a zero byte.  Read at aligned addresses, which never leave the
+// mapping: 32 bytes a step where the vector unit allows, else a word a
+// step; uninstrumented, since the bytes past a string's terminator may lie
+// outside any object.
 __attribute__((no_sanitize("address", "undefined", "thread"))) bool holdsZero(std::uintptr_t begin,
                                                                               std::uintptr_t end) {
   constexpr std::uint64_t kLow = 0x0101010101010101ull;
@@ -468,6 +473,22 @@ __attribute__((no_sanitize("address", "undefined", "thread"))) bool holdsZero(st
   for (; at < end && at % sizeof(std::uint64_t) != 0; ++at) {
     if (*reinterpret_cast<const volatile unsigned char *>(at) == 0) return true;
   }
+#if defined(__SSE2__)
+  // Words up to a 16-byte boundary, then two aligned vectors a step: a
+  // sheet's text is read once here before it is parsed, so this is a scan
+  // over every byte of the input.
+  for (; at < end && at % 16 != 0; at += sizeof(std::uint64_t)) {
+    const std::uint64_t word = *reinterpret_cast<const std::uint64_t *>(at);
+    if (((word - kLow) & ~word & kHigh) != 0) return true;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - at >= 32; at += 32) {
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i *>(at + 16));
+    const __m128i zeros = _mm_or_si128(_mm_cmpeq_epi8(low, zero), _mm_cmpeq_epi8(high, zero));
+    if (_mm_movemask_epi8(zeros) != 0) return true;
+  }
+#endif
   for (; at < end; at += sizeof(std::uint64_t)) {
     const std::uint64_t word = *reinterpret_cast<const std::uint64_t *>(at);
     if (((word - kLow) & ~word & kHigh) != 0) return true;
