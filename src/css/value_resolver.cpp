@@ -1,7 +1,9 @@
 #include "css/value_resolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <cmath>
 
@@ -233,8 +235,28 @@ LonghandResolution resolveLonghand(PropertyId id, std::string_view value, FontSi
 
 namespace {
 
+// Eight bytes of `text` from `at` (which has eight more), the first in the
+// lowest byte.
+std::uint64_t eightBytes(std::string_view text, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// Bit 7 of the bytes of `word` that are zero: exact for the lowest one (a
+// borrow may set bits above it, which no caller reads).
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+  return (word - kEachByte) & ~word & (kEachByte * 0x80);
+}
+
+// The index of the lowest byte a zeroBytes mask marks.
+std::size_t firstMarked(std::uint64_t mask) { return static_cast<std::size_t>(__builtin_ctzll(mask)) / 8; }
+
 // The position of the first "(", "m" or "M" at or after `from`, or the
-// size of `value`: sixteen bytes at a time where they are there.
+// size of `value`: sixteen bytes at a time, then eight, where they are there.
 std::size_t nextNeedByte(std::string_view value, std::size_t from) {
   const std::size_t n = value.size();
 #if defined(__SSE2__)
@@ -249,6 +271,14 @@ std::size_t nextNeedByte(std::string_view value, std::size_t from) {
     if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
+  if (from + 8 <= n) {
+    const std::uint64_t word = eightBytes(value, from);
+    // "m" and "M" are the bytes that give "m" with bit 5 set.
+    const std::uint64_t hits = zeroBytes(word ^ (kEachByte * '(')) |
+                               zeroBytes((word | (kEachByte * 0x20)) ^ (kEachByte * 'm'));
+    if (hits != 0) return from + firstMarked(hits);
+    from += 8;
+  }
   for (; from < n; ++from) {
     const char c = value[from];
     if (c == '(' || c == 'm' || c == 'M') return from;
@@ -267,8 +297,9 @@ ValueNeeds valueNeeds(PropertyId id, std::string_view value) {
   for (std::size_t i = nextNeedByte(value, 0); i < n; i = nextNeedByte(value, i + 1)) {
     const char c = value[i];
     if (c == '(') {
+      // Six letters back at most: a longer name is none of those below.
       std::size_t start = i;
-      while (start > 0 && ascii::isAlpha(static_cast<unsigned char>(value[start - 1]))) --start;
+      while (start > 0 && i - start < 6 && ascii::isAlpha(static_cast<unsigned char>(value[start - 1]))) --start;
       // The name of the function, which the "(" ends.
       const std::string_view name = value.substr(start, i - start);
       if (ascii::equalsLowered(name, "var")) {
@@ -308,14 +339,39 @@ constexpr int kMaxFallbackDepth = 32;
 
 bool isNameByte(unsigned char c) { return ascii::isAlnum(c) || c == '-' || c == '_' || c >= 0x80; }
 
+// The position of the first "(" or ")" at or after `from`, or the size of
+// `text`.  The two differ in bit 0 alone, so one comparison finds both;
+// sixteen bytes at a time, then eight, where they are there.
+std::size_t nextParenthesis(std::string_view text, std::size_t from) {
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i lowBit = _mm_set1_epi8(1);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, lowBit), close));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  if (from + 8 <= n) {
+    const std::uint64_t hits = zeroBytes((eightBytes(text, from) | kEachByte) ^ (kEachByte * ')'));
+    if (hits != 0) return from + firstMarked(hits);
+    from += 8;
+  }
+  for (; from < n; ++from) {
+    if ((text[from] | 1) == ')') return from;
+  }
+  return n;
+}
+
 // The end of the parenthesised text that starts after an opening "(" at
 // `from`: the position of its matching ")", or npos.
 std::size_t matchingParenthesis(std::string_view text, std::size_t from) {
   int depth = 1;
-  for (std::size_t i = from; i < text.size(); ++i) {
+  for (std::size_t i = nextParenthesis(text, from); i < text.size(); i = nextParenthesis(text, i + 1)) {
     if (text[i] == '(') {
       ++depth;
-    } else if (text[i] == ')' && --depth == 0) {
+    } else if (--depth == 0) {
       return i;
     }
   }

@@ -114,6 +114,18 @@ TEST(ValueResolver, SubstitutesVariables) {
       EXPECT_EQ(result.name, c.name) << c.value;
     }
   }
+  // The ")" that closes a reference is found at every place of a long
+  // fallback, past nested parentheses and the bytes next to "(" and ")".
+  const std::string filler = std::string("'*\xA8\xA9") + std::string(36, 'x');
+  for (std::size_t at = 0; at <= filler.size(); ++at) {
+    const std::string fallback = filler.substr(0, at) + "f(a)" + filler.substr(at);
+    std::string text;
+    ASSERT_TRUE(substituteVariables("var(--nope, " + fallback + ") end", source, text, 1000).ok) << at;
+    EXPECT_EQ(text, fallback + " end") << at;
+    EXPECT_EQ(substituteVariables("var(--nope, " + fallback, source, text, 1000).why,
+              Unresolved::MalformedVariable)
+        << at;
+  }
   // The limit bounds the text, whatever the variables hold.
   std::string out;
   EXPECT_EQ(substituteVariables("var(--b) var(--b)", source, out, 12).why, Unresolved::TooLong);
