@@ -24,6 +24,19 @@ constexpr std::array<bool, 256> kPieceStops = byteSet(
 constexpr std::array<bool, 256> kTidyStops =
     byteSet([](unsigned char c) { return c == '>' || c == '+' || ascii::isSpace(c); });
 
+// The bytes that cutting a selector into compounds looks at: quotes, the
+// backslash, brackets and combinators.  The others pass in runs.
+constexpr std::array<bool, 256> kCompoundStops = byteSet([](unsigned char c) {
+  return c == '"' || c == '\'' || c == '\\' || c == '(' || c == '[' || c == ')' || c == ']' || c == ' ' ||
+         c == '>' || c == '+' || c == '~';
+});
+
+// The bytes that finding a compound's conditions looks at.
+constexpr std::array<bool, 256> kConditionStops = byteSet([](unsigned char c) {
+  return c == '"' || c == '\'' || c == '\\' || c == '(' || c == '[' || c == ')' || c == ']' || c == '.' ||
+         c == '#' || c == ':';
+});
+
 }  // namespace
 
 namespace selector_detail {
@@ -131,6 +144,10 @@ void selectorCompounds(std::string_view selector, std::vector<SelectorCompound>&
   auto isCombinator = [](char c) { return c == ' ' || c == '>' || c == '+' || c == '~'; };
   std::size_t i = 0;
   while (i < selector.size()) {
+    if (quote == 0) {
+      while (i < selector.size() && !kCompoundStops[static_cast<unsigned char>(selector[i])]) ++i;
+      if (i == selector.size()) break;
+    }
     const char c = selector[i];
     if (quote != 0) {
       if (c == '\\') ++i;
@@ -177,6 +194,10 @@ void conditionStarts(std::string_view selector, const SelectorCompound& part, st
   int depth = 0;
   char quote = 0;
   for (std::size_t i = part.begin; i < part.end; ++i) {
+    if (quote == 0) {
+      while (i < part.end && !kConditionStops[static_cast<unsigned char>(selector[i])]) ++i;
+      if (i == part.end) break;
+    }
     const char c = selector[i];
     if (quote != 0) {
       if (c == '\\') ++i;

@@ -120,6 +120,34 @@ TEST(ParserSelector, TidyingShrinksSpacesAndTakesThemFromCombinators) {
   }
 }
 
+// Each compound with the combinator that joins it to the one before
+// ("" for the first), as "<combinator>text" joined by "|".
+std::string compoundsOf(std::string_view selector) {
+  std::string out;
+  for (const SelectorCompound& part : selectorCompounds(selector)) {
+    if (!out.empty()) out += '|';
+    if (part.combinator != 0) out += part.combinator;
+    out += selector.substr(part.begin, part.end - part.begin);
+  }
+  return out;
+}
+
+TEST(ParserSelector, CompoundsAreCutAtCombinatorsOutsideBracketsQuotesAndEscapes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "a"},
+      {"div.note p", "div.note| p"},
+      {"a>b+c~d", "a|>b|+c|~d"},
+      {"a > b ~ c", "a|>b|~c"},
+      {"ul.nav-list li:not(.x > .y) a[href~='a b']", "ul.nav-list| li:not(.x > .y)| a[href~='a b']"},
+      {"a[title=\"x > y\"] + b", "a[title=\"x > y\"]|+b"},
+      {"a\\ b c", "a\\ b| c"},
+      {"a:is([x], (y z)) b", "a:is([x], (y z))| b"},
+      {"p ", "p"},
+      {"a-long-class-name-with-no-combinator-in-it", "a-long-class-name-with-no-combinator-in-it"},
+  };
+  for (const auto& [selector, expected] : cases) EXPECT_EQ(compoundsOf(selector), expected) << selector;
+}
+
 TEST(ParserSelector, SelectorTextsReachTheStyleSheetAsWritten) {
   using testing::parseToDump;
   EXPECT_EQ(parseToDump("h1, h2 {color:red}"), "h1,h2{color:red}");
