@@ -58,7 +58,8 @@ bool isValidValue(PropertyId id, std::string& text) {
   const ValueSyntax& syntax = valueSyntax(id);
   if (syntax.takes(form::AnyText)) return true;
   if (syntax.takes(form::Text) && !text.empty()) return true;
-  if (syntax.keywords.contains(valueIdFromName(std::string_view(text)))) return true;
+  // A property that takes no keyword needs no look-up.
+  if (!syntax.keywords.empty() && syntax.keywords.contains(valueIdFromName(std::string_view(text)))) return true;
   // The colour form last: it trims the text.
   return (syntax.takes(form::Length) && isLengthValue(text)) ||
          (syntax.takes(form::Integer) && isAllDigits(text)) ||

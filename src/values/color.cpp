@@ -208,7 +208,7 @@ constexpr std::array<SystemColor, 26> kSystemColors = {{
 
 // Character classes of the C locale, independent of the process locale.
 bool isSpaceC(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, return
 }
 bool isDigitC(unsigned char c) { return c >= '0' && c <= '9'; }
 int hexValue(unsigned char c) {
@@ -590,11 +590,16 @@ ColorReading readColor(std::string_view text) {
     result.color = named;
     return result;
   }
-  for (const std::string_view function : {"rgb(", "rgba("}) {
-    if (startsWithLowered(text, function)) return rgbColor(text, function.size());
-  }
-  for (const std::string_view function : {"hsl(", "hsla("}) {
-    if (startsWithLowered(text, function)) return hslColor(text, function.size());
+  // The functions by their first letter.
+  const char first = text.empty() ? '\0' : ascii::toLower(text[0]);
+  if (first == 'r') {
+    for (const std::string_view function : {"rgb(", "rgba("}) {
+      if (startsWithLowered(text, function)) return rgbColor(text, function.size());
+    }
+  } else if (first == 'h') {
+    for (const std::string_view function : {"hsl(", "hsla("}) {
+      if (startsWithLowered(text, function)) return hslColor(text, function.size());
+    }
   }
   return result;
 }
