@@ -15,10 +15,19 @@ constexpr std::array<bool, 256> byteSet(bool (*member)(unsigned char)) {
   return set;
 }
 
-// The bytes that may end a piece or change how it is read: ",", "\\" and
-// the control characters.
-constexpr std::array<bool, 256> kPieceStops = byteSet(
-    [](unsigned char c) { return c == ',' || c == '\\' || ascii::isControl(c); });
+// What a byte is to the search for a piece's end: a stop (",", "\\" or
+// a control character), a blank that tidying may change (" ", ">", "+"),
+// or neither.
+enum : unsigned char { kPieceStop = 1, kPieceBlank = 2 };
+constexpr std::array<unsigned char, 256> kPieceBytes = [] {
+  std::array<unsigned char, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ',' || c == '\\' || ascii::isControl(byte)) bytes[byte] = kPieceStop;
+    if (c == ' ' || c == '>' || c == '+') bytes[byte] = kPieceBlank;
+  }
+  return bytes;
+}();
 
 // The bytes that tidying does not copy as they are: whitespace, ">" and "+".
 constexpr std::array<bool, 256> kTidyStops =
@@ -44,28 +53,36 @@ namespace selector_detail {
 PieceEnd pieceEnd(std::string_view prelude, std::size_t begin) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(prelude.data());
   const std::size_t size = prelude.size();
-  PieceEnd found{size, false, false};
+  PieceEnd found{size, false, false, 0};
   std::size_t i = begin;
   while (true) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time up to the first stop among them.
+    // Sixteen bytes at a time up to the first stop among them; the spaces,
+    // ">" and "+" before it are counted.
     while (i + 16 <= size) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      // 0x00-0x1F (signed 0 to 31) and 0x7F.
-      const __m128i control = _mm_or_si128(
-          _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)), _mm_cmplt_epi8(b, _mm_set1_epi8(0x20))),
-          _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F)));
-      const __m128i hit = _mm_or_si128(
-          control, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(',')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))));
+      auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      // 0x00-0x1F (unsigned at most 0x1F) and 0x7F.
+      const __m128i control =
+          _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F));
+      const __m128i hit = _mm_or_si128(control, _mm_or_si128(is(b, ','), is(b, '\\')));
       const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      const unsigned blanks =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is(b, ' '), _mm_or_si128(is(b, '>'), is(b, '+')))));
       if (mask != 0) {
-        i += static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned stop = static_cast<unsigned>(__builtin_ctz(mask));
+        found.blanks += static_cast<std::size_t>(__builtin_popcount(blanks & ((1u << stop) - 1)));
+        i += stop;
         break;
       }
+      found.blanks += static_cast<std::size_t>(__builtin_popcount(blanks));
       i += 16;
     }
 #endif
-    while (i < size && !kPieceStops[bytes[i]]) ++i;
+    while (i < size && (kPieceBytes[bytes[i]] & kPieceStop) == 0) {
+      found.blanks += kPieceBytes[bytes[i]] >> 1;
+      ++i;
+    }
     if (i >= size) return found;
     if (bytes[i] == ',') {
       found.comma = i;
@@ -74,6 +91,9 @@ PieceEnd pieceEnd(std::string_view prelude, std::size_t begin) {
     if (bytes[i] == '\\') {
       found.backslash = true;
       if (i + 1 < size && ascii::isControl(bytes[i + 1])) found.control = true;
+      // The escaped byte counts as a blank too (tidying does not know of
+      // escapes).
+      if (i + 1 < size && kPieceBytes[bytes[i + 1]] == kPieceBlank) ++found.blanks;
       i += 2;
     } else {
       found.control = true;

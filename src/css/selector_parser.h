@@ -42,6 +42,7 @@ struct PieceEnd {
   std::size_t comma;  // the "," that ends the piece, or the prelude's size
   bool control;       // the piece holds a control character
   bool backslash;     // the piece holds a backslash
+  std::size_t blanks;  // the " ", ">" and "+" it holds (an escaped one too)
 };
 
 // Where the piece from `begin` ends: at the first "," that no backslash
@@ -73,12 +74,28 @@ void forEachSelectorName(std::string_view prelude, SelectorScratch& scratch, OnN
     }
     // Empty pieces (",," or a trailing ",") add nothing.  Tidying takes
     // away whitespace only, so the tidied text holds a backslash when the
-    // piece does.
-    if (!piece.empty() && tidySelector(piece, scratch.tidied)) {
+    // piece does.  A piece without controls whose only spaces, ">" and "+"
+    // are the spaces at its ends is tidied by trimming them.
+    std::string_view tidied = piece;
+    bool tidy = true;
+    if (!found.control) {
+      std::size_t blanks = found.blanks;
+      while (!tidied.empty() && tidied.front() == ' ') {
+        tidied.remove_prefix(1);
+        --blanks;
+      }
+      while (!tidied.empty() && tidied.back() == ' ') {
+        tidied.remove_suffix(1);
+        --blanks;
+      }
+      tidy = blanks != 0;
+    }
+    if (!piece.empty() && (tidy ? tidySelector(piece, scratch.tidied) : !tidied.empty())) {
+      if (tidy) tidied = scratch.tidied;
       if (!found.backslash) {
-        named(std::string_view(scratch.tidied), begin, comma);
+        named(tidied, begin, comma);
       } else {
-        decodeEscapes(scratch.tidied, scratch.decoded);
+        decodeEscapes(tidied, scratch.decoded);
         if (!scratch.decoded.empty()) named(std::string_view(scratch.decoded), begin, comma);
       }
     }

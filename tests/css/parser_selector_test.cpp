@@ -75,6 +75,9 @@ TEST(ParserSelector, GroupsSplitAtCommas) {
       {".a-very-long-class\\,name-x, .second-long-class\tname", 2,
        ".a-very-long-class,name-x|.second-long-classname"},
       {".a-very-long-class-name\\\n.x,y", 2, ".a-very-long-class-name.x|y"},
+      // Tidying knows no escapes: an escaped space at the end is trimmed.
+      {"a\\ ,b", 2, "a|b"},
+      {".a-very-long-class-name\\ ,b", 2, ".a-very-long-class-name|b"},
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.prelude);
