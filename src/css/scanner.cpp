@@ -198,26 +198,29 @@ bool Scanner::opensCommentAt(std::size_t at) const {
 namespace {
 
 // The offset of the first byte of the 16 at `bytes` that may stop a run
-// (`bytes` has one more readable byte), or 16.  Only a "/" before "*", a "<"
-// before "!" and a "-" before "-" can open a comment or a marker.
-unsigned firstStop(const unsigned char* bytes, unsigned stops) {
+// with the stops kStops (`bytes` has one more readable byte), or 16.  Only a
+// "/" before "*", a "<" before "!" and a "-" before "-" can open a comment
+// or a marker.  A template, so that each loop tests only its own stops.
+template <unsigned kStops>
+unsigned firstStop(const unsigned char* bytes) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1));
   auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-  __m128i hit = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
-                             _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
-                                          _mm_and_si128(is(b, '-'), is(next, '-'))));
-  if ((stops & kDropped) != 0) {
-    // 0x00-0x1F (signed 0 to 31) and 0x7F.
-    const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-1)),
-                                      _mm_cmplt_epi8(b, _mm_set1_epi8(0x20)));
-    hit = _mm_or_si128(hit, _mm_or_si128(low, is(b, 0x7F)));
+  __m128i hit = _mm_setzero_si128();
+  if constexpr ((kStops & kMarkerStart) != 0) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1));
+    hit = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
+                       _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
+                                    _mm_and_si128(is(b, '-'), is(next, '-'))));
   }
-  if ((stops & (kPreludeEnd | kBlockOpen)) != 0) hit = _mm_or_si128(hit, is(b, '{'));
-  if ((stops & kPreludeEnd) != 0) hit = _mm_or_si128(hit, is(b, ';'));
-  if ((stops & kAtSign) != 0) hit = _mm_or_si128(hit, is(b, '@'));
-  if ((stops & kBlockEnd) != 0) hit = _mm_or_si128(hit, is(b, '}'));
-  if ((stops & kString) != 0) {
+  if constexpr ((kStops & kDropped) != 0) {
+    // 0x00-0x1F (unsigned at most 0x1F) and 0x7F.
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F)));
+  }
+  if constexpr ((kStops & (kPreludeEnd | kBlockOpen)) != 0) hit = _mm_or_si128(hit, is(b, '{'));
+  if constexpr ((kStops & kPreludeEnd) != 0) hit = _mm_or_si128(hit, is(b, ';'));
+  if constexpr ((kStops & kAtSign) != 0) hit = _mm_or_si128(hit, is(b, '@'));
+  if constexpr ((kStops & kBlockEnd) != 0) hit = _mm_or_si128(hit, is(b, '}'));
+  if constexpr ((kStops & kString) != 0) {
     hit = _mm_or_si128(hit, _mm_or_si128(is(b, '"'), _mm_or_si128(is(b, '\''), is(b, '\\'))));
   }
   const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
@@ -225,21 +228,23 @@ unsigned firstStop(const unsigned char* bytes, unsigned stops) {
 }
 
 // The bytes of the 64 at `bytes` that may stop a block body, as bits
-// (`bytes` has one more readable byte): "}", quotes, backslashes, control
-// characters, and a "/", "<" or "-" before the byte that lets it open a
-// comment or a marker.
+// (`bytes` has two more readable bytes): "}", quotes, backslashes, control
+// characters, a "/" before "*", a "<" before "!" and the "-" of "-->" (a
+// custom property's "--" is no stop).
 std::uint64_t bodyStops(const unsigned char* bytes) {
   std::uint64_t bits = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + 1));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + 2));
     auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     // 0x00-0x1F (unsigned at most 0x1F) and 0x7F.
     const __m128i control =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F));
-    const __m128i markers = _mm_or_si128(_mm_and_si128(is(b, '/'), is(next, '*')),
-                                         _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
-                                                      _mm_and_si128(is(b, '-'), is(next, '-'))));
+    const __m128i markers = _mm_or_si128(
+        _mm_and_si128(is(b, '/'), is(next, '*')),
+        _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
+                     _mm_and_si128(_mm_and_si128(is(b, '-'), is(next, '-')), is(after, '>'))));
     const __m128i strings = _mm_or_si128(is(b, '"'), _mm_or_si128(is(b, '\''), is(b, '\\')));
     const __m128i hit = _mm_or_si128(_mm_or_si128(control, markers), _mm_or_si128(strings, is(b, '}')));
     bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
@@ -250,7 +255,8 @@ std::uint64_t bodyStops(const unsigned char* bytes) {
 }  // namespace
 #endif
 
-std::size_t Scanner::runEnd(unsigned stops) const {
+template <unsigned stops>
+std::size_t Scanner::runEnd() const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
   const std::size_t size = input_.size();
   std::size_t i = cursor_;
@@ -259,7 +265,7 @@ std::size_t Scanner::runEnd(unsigned stops) const {
     // Sixteen bytes a round; the bytes passed over are plain ones and
     // marker bytes that open nothing, which the byte loop passes as well.
     while (size - i > 16) {
-      const unsigned stop = firstStop(bytes + i, stops);
+      const unsigned stop = firstStop<stops>(bytes + i);
       i += stop;
       if (stop != 16) break;
     }
@@ -301,12 +307,12 @@ void Scanner::readPrelude(bool& done) {
   clearToken();
   preludeStart_ = cursor_;
   const bool inBlock = openBlocks_ != 0;
-  const unsigned stops = kMarkerStart | kDropped | kPreludeEnd | kAtSign | (inBlock ? kBlockEnd : 0);
+  constexpr unsigned kStops = kMarkerStart | kDropped | kPreludeEnd | kAtSign;
   auto ends = [&] {
     return current() == '{' || current() == ';' || (inBlock && current() == '}');
   };
   while (!atEnd()) {
-    const std::size_t plain = runEnd(stops);
+    const std::size_t plain = inBlock ? runEnd<kStops | kBlockEnd>() : runEnd<kStops>();
     keep(cursor_, plain);
     cursor_ = plain;
     if (atEnd() || ends()) break;
@@ -381,7 +387,7 @@ void Scanner::readBlock() {
     return;
   }
 #if defined(__SSE2__)
-  // While 64 bytes and one more remain, the stops of 64 bytes are found at
+  // While 64 bytes and two more remain, the stops of 64 bytes are found at
   // once and taken bit by bit: a control character is left out and the run
   // goes on after it, a "/", "<" or "-" that opens nothing stays in the
   // run, and any other stop ends the run and is read as below, after which
@@ -389,7 +395,7 @@ void Scanner::readBlock() {
   // cursor to `scan` are plain ones not yet kept.
   const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
   std::size_t scan = cursor_;
-  while (input_.size() - scan > 64) {
+  while (input_.size() - scan > 65) {
     std::uint64_t stops = bodyStops(bytes + scan);
     bool moved = false;
     while (stops != 0) {
@@ -416,7 +422,7 @@ void Scanner::readBlock() {
   }
 #endif
   while (!atEnd()) {
-    const std::size_t plain = runEnd(kMarkerStart | kDropped | kBlockEnd | kString);
+    const std::size_t plain = runEnd<kMarkerStart | kDropped | kBlockEnd | kString>();
     keep(cursor_, plain);
     cursor_ = plain;
     if (atEnd() || !readBodyStop()) break;
@@ -475,7 +481,7 @@ void Scanner::readString(char quote) {
   keep(cursor_, cursor_ + 1);
   ++cursor_;
   while (!atEnd()) {
-    const std::size_t plain = runEnd(kDropped | kString);
+    const std::size_t plain = runEnd<kDropped | kString>();
     keep(cursor_, plain);
     cursor_ = plain;
     if (atEnd()) return;
@@ -503,7 +509,7 @@ void Scanner::readString(char quote) {
 void Scanner::skipAtRuleBlock() {
   std::size_t depth = 1;
   while (!atEnd()) {
-    cursor_ = runEnd(kMarkerStart | kBlockOpen | kBlockEnd | kString);
+    cursor_ = runEnd<kMarkerStart | kBlockOpen | kBlockEnd | kString>();
     if (atEnd()) break;
     skipComments();
     if (atEnd()) break;

@@ -137,7 +137,8 @@ class Scanner {
   // The end of the run of bytes from the cursor on that have none of the
   // `stops` bits in the byte class table; a "/", "<" or "-" that opens no
   // comment or marker belongs to the run.
-  std::size_t runEnd(unsigned stops) const;
+  template <unsigned stops>
+  std::size_t runEnd() const;
 
   // Adds input bytes [from, to) to the token.
   void keep(std::size_t from, std::size_t to) {
