@@ -31,23 +31,25 @@ class FixedSizes final : public FontSizes {
 
 }  // namespace
 
-// A custom property's name with its hash, worked out once for a lookup
-// along a whole chain of scopes.
-struct NameKey {
-  std::string_view name;
-  std::size_t hash;
-};
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  std::size_t operator()(const NameKey& key) const { return key.hash; }
-};
-struct NameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  bool operator()(const NameKey& a, std::string_view b) const { return a.name == b; }
-  bool operator()(std::string_view a, const NameKey& b) const { return a == b.name; }
-};
+// The hash of a custom property's name, worked out once for a lookup along
+// a whole chain of scopes: eight bytes at a time.
+std::uint64_t nameHash(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = name.size() * kMultiplier;
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; i + k < name.size(); ++k) {
+    tail |= std::uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
+  }
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
 
 // The custom properties of one scope: those of the rules naming one
 // selector text (or, for the root, several), each resolved once, when first
@@ -57,20 +59,31 @@ class SheetResolver::Scope final : public VariableSource {
  public:
   explicit Scope(SheetResolver& resolver) : resolver_(resolver) {}
 
+  // Only while the scope is made, before anything is looked up in it: the
+  // declarations then stay where they are.
   void declare(std::string_view name, std::string_view value, std::uint32_t entry) {
-    Declared& declared = declared_[name];  // a later declaration wins
-    declared.value = value;
-    declared.entry = entry;
+    const std::uint64_t hash = nameHash(name);
+    Declared* declared = find(name, hash);
+    if (declared == nullptr) {
+      declared = &declared_.emplace_back();
+      declared->name = name;
+      declared->hash = hash;
+      if (slots_.size() < 2 * declared_.size()) {
+        rehash();
+      } else {
+        place(declared_.size() - 1);
+      }
+    }
+    declared->value = value;  // a later declaration wins
+    declared->entry = entry;
   }
   std::vector<Scope*> chain;
 
   VariableValue variable(std::string_view name) override {
-    const NameKey key{name, NameHash{}(name)};
-    if (auto found = declared_.find(key); found != declared_.end()) return own(found->second);
+    const std::uint64_t hash = nameHash(name);
+    if (Declared* found = find(name, hash)) return own(*found);
     for (Scope* scope : chain) {
-      if (auto found = scope->declared_.find(key); found != scope->declared_.end()) {
-        return scope->own(found->second);
-      }
+      if (Declared* found = scope->find(name, hash)) return scope->own(*found);
     }
     return {};
   }
@@ -83,6 +96,8 @@ class SheetResolver::Scope final : public VariableSource {
  private:
   enum class State : std::uint8_t { Unread, InProgress, Done, Failed };
   struct Declared {
+    std::string_view name;
+    std::uint64_t hash = 0;
     std::string_view value;
     std::uint32_t entry = kNoEntry;
     State state = State::Unread;
@@ -118,7 +133,7 @@ class SheetResolver::Scope final : public VariableSource {
         substituteVariables(declared.value, *this, text, std::min(kMaxSubstitutedValue, budget()));
     spend(text.size());
     resolver_.open_.pop_back();
-    // The map's nodes stay where they are while it grows.
+    // `declared` stays where it is: no scope gains declarations once made.
     if (declared.cycle) {
       declared.state = State::Failed;
       declared.why = Unresolved::VariableCycle;
@@ -134,8 +149,35 @@ class SheetResolver::Scope final : public VariableSource {
     return {nullptr, declared.entry, declared.why};
   }
 
+  // The declaration of `name` (of hash `hash`), or null.
+  Declared* find(std::string_view name, std::uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return nullptr;  // the table is at most half full
+      Declared& declared = declared_[slot - 1];
+      if (declared.hash == hash && declared.name == name) return &declared;
+    }
+  }
+  void place(std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = declared_[index].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(index + 1);
+  }
+  void rehash() {
+    std::size_t size = 8;
+    while (size < 4 * declared_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t index = 0; index < declared_.size(); ++index) place(index);
+  }
+
   SheetResolver& resolver_;
-  std::unordered_map<std::string_view, Declared, NameHash, NameEqual> declared_;
+  // The declared names in the order first declared, and an open-addressing
+  // table of them (index + 1; 0 is an empty slot), a power of two in size.
+  std::vector<Declared> declared_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // The scope of one selector, found when var() first asks for it: most
