@@ -63,7 +63,7 @@ bool isValidValue(PropertyId id, std::string& text) {
   // The colour form last: it trims the text.
   return (syntax.takes(form::Length) && isLengthValue(text)) ||
          (syntax.takes(form::Integer) && isAllDigits(text)) ||
-         (syntax.takes(form::Colour) && isColorValue(text));
+         (syntax.takes(form::Colour) && isLoweredColorValue(text));  // lowered above
 }
 
 }  // namespace cssfilter

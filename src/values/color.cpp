@@ -417,12 +417,22 @@ ColorReading rgbColor(std::string_view text, std::size_t pos) {
 // The components of "hsl(" or "hsla(" text: a hue (degrees, or an angle
 // unit), saturation and lightness in per cent, with commas or spaces as in
 // rgbColor.
-ColorReading hslColor(std::string_view text, std::size_t pos) {
+// The numbers of an hsl() colour as written.
+struct HslNumbers {
+  double hue = 0;  // in degrees
+  FunctionNumber s;
+  FunctionNumber l;
+  double alpha = 1;
+};
+
+// Reads the numbers of an hsl() colour whose first one is at `pos`; false
+// when they do not read as one (any that do make a colour).
+bool readHslNumbers(std::string_view text, std::size_t pos, HslNumbers& out) {
   FunctionReader reader(text, pos);
-  ColorReading result;
   FunctionNumber hueNumber;
-  if (!reader.number(hueNumber, true, true) || hueNumber.percent) return result;
-  double hue = fraction(hueNumber);
+  if (!reader.number(hueNumber, true, true) || hueNumber.percent) return false;
+  double& hue = out.hue;
+  hue = fraction(hueNumber);
   const std::string unit = reader.unit();
   if (unit == "rad") {
     hue = hue * 180 / 3.14159265358979323846;
@@ -431,16 +441,25 @@ ColorReading hslColor(std::string_view text, std::size_t pos) {
   } else if (unit == "turn") {
     hue = hue * 360;
   } else if (!unit.empty() && unit != "deg") {
-    return result;
+    return false;
   }
   const bool commas = reader.take(',');
-  FunctionNumber s;
-  FunctionNumber l;
-  if (!reader.number(s, true)) return result;
-  if (commas && !reader.take(',')) return result;
-  if (!reader.number(l, true)) return result;
-  if (commas && (!s.percent || !l.percent)) return result;
-  if (reader.take(commas ? ',' : '/')) readAlpha(reader, result.alpha);
+  if (!reader.number(out.s, true)) return false;
+  if (commas && !reader.take(',')) return false;
+  if (!reader.number(out.l, true)) return false;
+  if (commas && (!out.s.percent || !out.l.percent)) return false;
+  if (reader.take(commas ? ',' : '/')) readAlpha(reader, out.alpha);
+  return true;
+}
+
+ColorReading hslColor(std::string_view text, std::size_t pos) {
+  ColorReading result;
+  HslNumbers numbers;
+  if (!readHslNumbers(text, pos, numbers)) return result;
+  double hue = numbers.hue;
+  const FunctionNumber& s = numbers.s;
+  const FunctionNumber& l = numbers.l;
+  result.alpha = numbers.alpha;
 
   auto percentOf = [&](const FunctionNumber& n) {
     const double value = fraction(n) / 100;
@@ -544,7 +563,21 @@ void trimRight(std::string& text) {
   text.erase(end);
 }
 
-bool isColorValue(std::string& word) {
+namespace {
+
+// Whether a trimmed word that starts with "hsl" in any case reads as a
+// colour, as readColor would say (no colour name starts so): its numbers
+// read, without working out the colour.
+bool readsAsHsl(std::string_view word) {
+  HslNumbers numbers;
+  for (const std::string_view function : {"hsl(", "hsla("}) {
+    if (startsWithLowered(word, function)) return readHslNumbers(word, function.size(), numbers);
+  }
+  return false;
+}
+
+// isColorValue; `lowered`: the word has no capitals to lower.
+bool colorValue(std::string& word, bool lowered) {
   trimRight(word);
   if (word.size() < 3) return false;
   // "rgb" in any letter case, as a function name is in CSS, whatever
@@ -553,8 +586,8 @@ bool isColorValue(std::string& word) {
   const auto startsWith = [&](const char* name) {
     return (word[0] | 0x20) == name[0] && (word[1] | 0x20) == name[1] && (word[2] | 0x20) == name[2];
   };
-  if (startsWith("rgb") || (startsWith("hsl") && readColor(word).color != kNotAColor)) {
-    lowerAscii(word);
+  if (startsWith("rgb") || (startsWith("hsl") && readsAsHsl(word))) {
+    if (!lowered) lowerAscii(word);
     return true;
   }
   if (word[0] == '#') {
@@ -564,9 +597,15 @@ bool isColorValue(std::string& word) {
     }
     return true;
   }
-  lowerAscii(word);
+  if (!lowered) lowerAscii(word);
   return namedColor(word) != kNotAColor;
 }
+
+}  // namespace
+
+bool isColorValue(std::string& word) { return colorValue(word, false); }
+
+bool isLoweredColorValue(std::string& word) { return colorValue(word, true); }
 
 ColorReading readColor(std::string_view text) {
   std::size_t n = text.size();

@@ -24,6 +24,8 @@ std::string sysColorText(int index);
 // "#rrggbb", any word that begins with "rgb", or an hsl() colour.  Removes trailing
 // whitespace from the word and may lower its letters.
 bool isColorValue(std::string& word);
+// The same for a word with no capital letters (which it would lower).
+bool isLoweredColorValue(std::string& word);
 
 // What a colour text says: its colour number (kNotAColor when it is none),
 // the alpha of a colour function (1 otherwise), and whether a component lay

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "platform/win32.h"
@@ -220,6 +221,10 @@ TEST(IsColorValue, ClassifiesAndNormalisesWords) {
       {"HSLA(1 2% 3%)", true, "hsla(1 2% 3%)"},
       {"hsl(var(--h), 50%, 50%)", false, "hsl(var(--h), 50%, 50%)"},
       {"hslx", false, "hslx"},
+      {"hsl(0.5turn 20% 30% / 0.5)", true, "hsl(0.5turn 20% 30% / 0.5)"},
+      {"hsl(1, 2, 3%)", false, "hsl(1, 2, 3%)"},
+      {"hsl(1foo 2% 3%)", false, "hsl(1foo 2% 3%)"},
+      {"hsl 1 2% 3%", false, "hsl 1 2% 3%"},
       {"#abc", true, "#abc"},
       {"#ABCDEF  ", true, "#ABCDEF"},
       {"#abcd", false, "#abcd"},
@@ -234,6 +239,12 @@ TEST(IsColorValue, ClassifiesAndNormalisesWords) {
     std::string word = c.word;
     EXPECT_EQ(isColorValue(word), c.colour) << c.word;
     EXPECT_EQ(word, c.after) << c.word;
+    // The value check's variant for words already lowered says the same.
+    std::string lowered = c.word;
+    for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string expected = lowered;
+    EXPECT_EQ(isLoweredColorValue(lowered), isColorValue(expected)) << c.word;
+    EXPECT_EQ(lowered, expected) << c.word;
   }
 }
 
