@@ -228,9 +228,11 @@ unsigned firstStop(const unsigned char* bytes) {
 }
 
 // The bytes of the 64 at `bytes` that may stop a block body, as bits
-// (`bytes` has two more readable bytes): "}", quotes, backslashes, control
-// characters, a "/" before "*", a "<" before "!" and the "-" of "-->" (a
-// custom property's "--" is no stop).
+// (`bytes` has two more readable bytes): "}", quotes, backslashes, a "/"
+// before "*", a "<" before "!" and the "-" of "-->" (a custom property's
+// "--" is no stop), and control characters, or with kSkip (the block of an
+// at-rule, skipped) "{" in their place.
+template <bool kSkip = false>
 std::uint64_t bodyStops(const unsigned char* bytes) {
   std::uint64_t bits = 0;
   for (int k = 0; k < 4; ++k) {
@@ -240,7 +242,7 @@ std::uint64_t bodyStops(const unsigned char* bytes) {
     auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     // 0x00-0x1F (unsigned at most 0x1F) and 0x7F.
     const __m128i control =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F));
+        kSkip ? is(b, '{') : _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b), is(b, 0x7F));
     const __m128i markers = _mm_or_si128(
         _mm_and_si128(is(b, '/'), is(next, '*')),
         _mm_or_si128(_mm_and_si128(is(b, '<'), is(next, '!')),
@@ -508,23 +510,63 @@ void Scanner::readString(char quote) {
 // Nothing is collected: the driver drops the block anyway.
 void Scanner::skipAtRuleBlock() {
   std::size_t depth = 1;
+#if defined(__SSE2__)
+  // As in readBlock: while 64 bytes and two more remain, the stops of 64
+  // bytes are taken bit by bit; braces count, and after a string, an escape
+  // or a comment the search starts again where it left the cursor.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
+  std::size_t scan = cursor_;
+  while (input_.size() - scan > 65) {
+    std::uint64_t stops = bodyStops<true>(bytes + scan);
+    bool moved = false;
+    while (stops != 0) {
+      const std::size_t at = scan + static_cast<std::size_t>(__builtin_ctzll(stops));
+      stops &= stops - 1;
+      const unsigned char c = bytes[at];
+      if (c == '{') {
+        ++depth;
+        continue;
+      }
+      if (c == '}') {
+        if (--depth != 0) continue;
+        cursor_ = at + 1;
+        return;
+      }
+      if ((kByteClasses[c] & kMarkerStart) != 0 && !opensCommentAt(at)) continue;
+      cursor_ = at;
+      if (!skipBlockStop(depth)) return;
+      moved = true;
+      break;
+    }
+    scan = moved ? cursor_ : scan + 64;
+  }
+  cursor_ = scan;
+#endif
   while (!atEnd()) {
     cursor_ = runEnd<kMarkerStart | kBlockOpen | kBlockEnd | kString>();
-    if (atEnd()) break;
-    skipComments();
-    if (atEnd()) break;
-    const unsigned char c = current();
-    ++cursor_;
-    if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      break;
-    } else if (c == '\\') {
-      if (!atEnd()) ++cursor_;
-    } else if (c == '"' || c == '\'') {
-      skipString(static_cast<char>(c));
-    }
+    if (atEnd() || !skipBlockStop(depth)) break;
   }
+}
+
+// Passes what stops a run of a skipped block at the cursor: a comment or
+// marker (then the byte after it as it is), a brace (counted in `depth`),
+// an escape with the byte it escapes, a string.  False at the "}" that ends
+// the block, or at the end of the input.
+bool Scanner::skipBlockStop(std::size_t& depth) {
+  skipComments();
+  if (atEnd()) return false;
+  const unsigned char c = current();
+  ++cursor_;
+  if (c == '{') {
+    ++depth;
+  } else if (c == '}' && --depth == 0) {
+    return false;
+  } else if (c == '\\') {
+    if (!atEnd()) ++cursor_;
+  } else if (c == '"' || c == '\'') {
+    skipString(static_cast<char>(c));
+  }
+  return true;
 }
 
 // From just after an opening quote: past the closing one, or to the line

@@ -161,6 +161,7 @@ class Scanner {
   void readString(char quote);
   void readEscape(bool inString);
   void skipAtRuleBlock();
+  bool skipBlockStop(std::size_t& depth);
   void skipString(char quote);
   // Leaves the innermost at-rule block whose rules are read.
   void closeBlock();

@@ -55,6 +55,8 @@ const char* const kContexts[] = {
     "@media xPADM{a{b:c}}p{q:r}",
     "@media x{PADM a{b:c}}p{q:r}",
     "@page{PADM}p{q:r}",
+    // An at-rule block that goes on for more than a window after the marker.
+    "@media x{PADM a{b:c} b{c:d;e:f;g:h} c{d:e;f:g} d{e:f;g:h;i:j} e{f:g;h:i;j:k;l:m}}p{q:r}",
     "PADM",
 };
 
