@@ -299,16 +299,21 @@ SheetResolver::Scope& SheetResolver::scopeOf(SelectorId id) {
   // ancestors that declare custom properties, the universal selector, the
   // root.  Each is shorter than the selector, so building the chain ends.
   // The selectors are found first: finding the scope of one may ask for
-  // the scopes of more, which reuses `inherited_`.
-  std::vector<SelectorId> others;
+  // the scopes of more, which reuses `inherited_`, and which stacks its own
+  // on `others_` above these (read by index, as the vector may move).
+  const std::size_t base = others_.size();
   const auto consider = [&](std::string_view text) {
     const std::optional<SelectorId> other = sheet_.findSelector(text);
-    if (other && *other != id && sheet_.declaresCustom(*other)) others.push_back(*other);
+    if (other && *other != id && sheet_.declaresCustom(*other)) others_.push_back(*other);
   };
   for (const std::string_view text : inherited_.of(sheet_.selectorName(id))) consider(text);
   if (sheet_.selectorName(id) != "*") consider("*");
   std::vector<Scope*> chain;
-  for (const SelectorId other : others) chain.push_back(&scopeOf(other));
+  if (const std::size_t count = others_.size() - base; count != 0) {
+    chain.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) chain.push_back(&scopeOf(others_[base + k]));
+    others_.resize(base);
+  }
   Scope& root = rootScope();
   // A selector that declares nothing looks where others of its chain do
   // (where the root does, when the root alone reaches it).

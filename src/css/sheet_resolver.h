@@ -94,6 +94,7 @@ class SheetResolver {
   // selectors reached by the same scopes share one.
   std::map<std::vector<Scope*>, Scope*> byChain_;
   InheritedScopes inherited_;  // storage for scopeOf
+  std::vector<SelectorId> others_;  // scopeOf's selectors to look in, of each call in progress
   // The cycle flags of the custom properties being resolved, innermost last.
   std::vector<bool*> open_;
   std::optional<double> rootPoints_;
