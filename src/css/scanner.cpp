@@ -512,8 +512,9 @@ void Scanner::skipAtRuleBlock() {
   std::size_t depth = 1;
 #if defined(__SSE2__)
   // As in readBlock: while 64 bytes and two more remain, the stops of 64
-  // bytes are taken bit by bit; braces count, and after a string, an escape
-  // or a comment the search starts again where it left the cursor.
+  // bytes are taken bit by bit; braces count, an escape takes the byte
+  // after it, and after a string or a comment the search starts again where
+  // it left the cursor.
   const auto* bytes = reinterpret_cast<const unsigned char*>(input_.data());
   std::size_t scan = cursor_;
   while (input_.size() - scan > 65) {
@@ -531,6 +532,18 @@ void Scanner::skipAtRuleBlock() {
         if (--depth != 0) continue;
         cursor_ = at + 1;
         return;
+      }
+      if (c == '\\') {
+        // The escaped byte (which exists: two bytes follow the window) is
+        // passed whatever it is: its bit goes, or the next window starts
+        // after it.
+        if (at + 1 - scan < 64) {
+          stops &= ~(std::uint64_t{1} << (at + 1 - scan));
+          continue;
+        }
+        cursor_ = at + 2;
+        moved = true;
+        break;
       }
       if ((kByteClasses[c] & kMarkerStart) != 0 && !opensCommentAt(at)) continue;
       cursor_ = at;
