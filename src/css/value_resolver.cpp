@@ -71,8 +71,7 @@ LonghandResolution resolveColour(PropertyId id, std::string_view value, std::str
     // An alpha follows a third comma or a "/"; without one a colour
     // function is opaque, and it need not be read.
     if (value.find('/') != std::string_view::npos || std::count(value.begin(), value.end(), ',') >= 3) {
-      const ColorReading reading = readColor(value);
-      transparent = reading.color != kNotAColor && reading.alpha == 0;
+      transparent = isTransparentColor(value);
     }
   }
   if (!transparent) return rewritten ? LonghandResolution{LonghandResolution::Resolved} : LonghandResolution{};

@@ -648,15 +648,26 @@ ColorNumber parseColor(const char* text) {
 }
 
 bool isColorFunction(std::string_view word) {
-  if (word.size() < 4 || ((word[0] | 0x20) != 'r' && (word[0] | 0x20) != 'h')) return false;
-  for (const std::string_view name : {"rgb(", "rgba(", "hsl(", "hsla("}) {
-    if (word.size() >= name.size() &&
-        std::equal(name.begin(), name.end(), word.begin(),
-                   [](char a, char b) { return a == (b | 0x20); })) {
-      return true;
-    }
+  if (word.size() < 4) return false;
+  // Each byte with bit 5 set, as the names are compared.
+  const auto is = [&](std::size_t k, char c) { return (word[k] | 0x20) == c; };
+  if (!(is(0, 'r') && is(1, 'g') && is(2, 'b')) && !(is(0, 'h') && is(1, 's') && is(2, 'l'))) return false;
+  return is(3, '(') || (word.size() >= 5 && is(3, 'a') && is(4, '('));
+}
+
+bool isTransparentColor(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && isSpaceC(static_cast<unsigned char>(text[n - 1]))) --n;
+  text = text.substr(0, n);
+  // An hsl() colour's alpha is read without working the colour out; any
+  // other text as readColor reads it (no colour name starts with "hsl").
+  for (const std::string_view function : {"hsl(", "hsla("}) {
+    if (!startsWithLowered(text, function)) continue;
+    HslNumbers numbers;
+    return readHslNumbers(text, function.size(), numbers) && numbers.alpha == 0;
   }
-  return false;
+  const ColorReading reading = readColor(text);
+  return reading.color != kNotAColor && reading.alpha == 0;
 }
 
 }  // namespace cssfilter

@@ -42,6 +42,9 @@ struct ColorReading {
 // whitespace is ignored, leading whitespace is not.
 ColorReading readColor(std::string_view text);
 
+// Whether readColor reads `text` as a colour of alpha 0.
+bool isTransparentColor(std::string_view text);
+
 // The colour number of a colour text, or -1 (readColor without the alpha).
 // A null text gives -1; the text is not changed.
 ColorNumber parseColor(const char* text);

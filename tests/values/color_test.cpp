@@ -123,6 +123,7 @@ TEST(ReadColor, FunctionsWithAlphaAndSpaces) {
       {"hsl(0 100%)", -1, 1, false},
       {"hsl(1x 100% 50%)", -1, 1, false},
       {"hsl(50%, 100%, 50%)", -1, 1, false},
+      {"hsl(0 0% 0% / 0) \t", 0, 0, false},
       // Names and hexadecimal forms have no alpha.
       {"Red", 255, 1, false},
       {"#00f", rgb(0, 0, 255), 1, false},
@@ -132,6 +133,8 @@ TEST(ReadColor, FunctionsWithAlphaAndSpaces) {
     EXPECT_EQ(reading.color, c.color) << c.text;
     EXPECT_NEAR(reading.alpha, c.alpha, 1e-9) << c.text;
     EXPECT_EQ(reading.clamped, c.clamped) << c.text;
+    // The resolving step's shorter question gets readColor's answer.
+    EXPECT_EQ(isTransparentColor(c.text), c.color != kNotAColor && c.alpha == 0) << c.text;
   }
 }
 
