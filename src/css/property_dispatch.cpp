@@ -113,6 +113,58 @@ void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value) {
   list.add(id, withoutOuterQuotes(value));
 }
 
+namespace {
+
+// Whether resolving and checking a value gives the same for each of `ids`:
+// the same accepted values, and none whose resolving looks at the property
+// itself (font-size, line-height and text-indent keep em, and the first two
+// read bare numbers and math their own way).
+bool resolvedAlike(std::span<const PropertyId> ids) {
+  const ValueSyntax& first = valueSyntax(ids[0]);
+  for (const PropertyId id : ids) {
+    if (id == prop::FontSize || id == prop::LineHeight || id == prop::TextIndent) return false;
+    const ValueSyntax& syntax = valueSyntax(id);
+    if (syntax.forms != first.forms || !(syntax.keywords == first.keywords)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void addDeclarations(LonghandSink& list, std::span<const PropertyId> ids, std::string_view value) {
+  if (ids.size() == 1 || !resolvedAlike(ids)) {
+    for (const PropertyId id : ids) addDeclaration(list, id, value);
+    return;
+  }
+  // addDeclaration's steps once, then what each longhand would have been
+  // told and given, longhand by longhand.
+  while (!value.empty() && ascii::isSpace(static_cast<unsigned char>(value.back())))
+    value.remove_suffix(1);
+  const std::string_view written = value;
+  std::string& resolved = list.resolvedText;
+  const LonghandResolution resolution = resolveLonghand(ids[0], value, list.sizes, resolved);
+  if (resolution.outcome == LonghandResolution::Refused) {
+    if (list.diagnostics != nullptr) {
+      for (const PropertyId id : ids) list.diagnostics->valueUnresolved(id, written, resolution.why, {});
+    }
+    return;
+  }
+  if (resolution.outcome == LonghandResolution::Resolved) value = resolved;
+  std::string& probe = list.probeText;
+  probe.assign(value);
+  const bool valid = isValidValue(ids[0], probe);
+  for (const PropertyId id : ids) {
+    if (resolution.outcome == LonghandResolution::Resolved && list.diagnostics != nullptr) {
+      list.diagnostics->valueResolved(id, written, resolved);
+    }
+    if (!valid) {
+      if (list.diagnostics != nullptr) list.diagnostics->valueRefused(id, value);
+      continue;
+    }
+    list.add(id, withoutOuterQuotes(value));
+  }
+}
+
 std::string_view withoutOuterQuotes(std::string_view value) {
   auto isQuote = [](char c) { return c == '"' || c == '\''; };
   if (value.empty() || !isQuote(value.front()) || !isQuote(value.back())) return value;

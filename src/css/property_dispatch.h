@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ inline constexpr std::size_t kMaxSubstitutedValue = 64 * 1024;
 void addDeclaration(LonghandSink& list, std::string_view name, std::string_view value);
 // The same with the property already looked up.
 void addDeclaration(LonghandSink& list, PropertyId id, std::string_view value);
+
+// addDeclaration of one value for each of `ids` in turn.  Where the
+// longhands take the same values (the sides of a box) the value is resolved
+// and checked once, for all of them alike.
+void addDeclarations(LonghandSink& list, std::span<const PropertyId> ids, std::string_view value);
 
 // One pair of outer quotes (either kind, not necessarily matching) taken
 // off; a lone quote is both the first and the last character.

@@ -35,6 +35,7 @@ class KeywordSet {
   constexpr bool contains(ValueId k) const {
     return k > 0 && k <= kKeywordCount && ((bits_[k / 64] >> (k % 64)) & 1) != 0;
   }
+  constexpr bool operator==(const KeywordSet&) const = default;
   constexpr bool empty() const {
     for (const std::uint64_t word : bits_) {
       if (word != 0) return false;

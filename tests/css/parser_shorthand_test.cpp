@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "css/parse_observer.h"
 #include "css/property_dispatch.h"
 #include "css/shorthands.h"
 #include "css/support/reference_sheet.h"
+#include "css/value_resolver.h"
 
 namespace cssfilter {
 namespace {
@@ -227,6 +229,62 @@ TEST(ParserShorthand, HelpersSplitAndClassifyWords) {
   EXPECT_EQ(borderWidthPixels("THICK"), 6);
   EXPECT_EQ(borderWidthPixels("1px"), 0);
   EXPECT_EQ(borderWidthPixels("thinner"), 0);
+}
+
+// What became of each longhand's value, in order.
+class FateRecorder final : public ParseObserver {
+ public:
+  void valueResolved(PropertyId id, std::string_view from, std::string_view to) override {
+    log += "resolved " + std::to_string(id) + " " + std::string(from) + " > " + std::string(to) + "; ";
+  }
+  void valueUnresolved(PropertyId id, std::string_view value, Unresolved why, std::string_view) override {
+    log += "unresolved " + std::to_string(id) + " " + std::string(value) + " " +
+           std::to_string(static_cast<int>(why)) + "; ";
+  }
+  void valueRefused(PropertyId id, std::string_view value) override {
+    log += "refused " + std::to_string(id) + " " + std::string(value) + "; ";
+  }
+  std::string log;
+};
+
+// A value that several sides share is resolved and checked once for them:
+// each side is still told and given what it would be on its own.
+TEST(ParserShorthand, ASharedSideValueFaresAsOnEachSideAlone) {
+  struct Group {
+    void (*handler)(LonghandSink&, std::string_view);
+    PropertyId top, right, bottom, left;
+  };
+  const Group groups[] = {
+      {shorthand::padding, prop::PaddingTop, prop::PaddingRight, prop::PaddingBottom, prop::PaddingLeft},
+      {shorthand::margin, prop::MarginTop, prop::MarginRight, prop::MarginBottom, prop::MarginLeft},
+      {shorthand::borderWidth, prop::BorderTopWidth, prop::BorderRightWidth, prop::BorderBottomWidth,
+       prop::BorderLeftWidth},
+      {shorthand::borderColor, prop::BorderTopColor, prop::BorderRightColor, prop::BorderBottomColor,
+       prop::BorderLeftColor},
+  };
+  const char* const words[] = {"1rem",      "2EM",         "0",    "12",          "calc(1px + 1rem)",
+                               "calc(5vw)", "5vw",         "thin", "transparent", "currentColor",
+                               "RED",       "hsl(0 0% 0% / 0)", "bogus"};
+  for (const Group& g : groups) {
+    for (const char* word : words) {
+      for (const bool two : {false, true}) {
+        const std::string value = two ? std::string("1pt ") + word : std::string(word);
+        LonghandList shared;
+        FateRecorder sharedFates;
+        shared.diagnostics = &sharedFates;
+        g.handler(shared, value);
+        LonghandList alone;
+        FateRecorder aloneFates;
+        alone.diagnostics = &aloneFates;
+        addDeclaration(alone, g.top, two ? "1pt" : word);
+        addDeclaration(alone, g.bottom, two ? "1pt" : word);
+        addDeclaration(alone, g.right, word);
+        addDeclaration(alone, g.left, word);
+        EXPECT_EQ(dumpLonghands(shared.longhands), dumpLonghands(alone.longhands)) << value;
+        EXPECT_EQ(sharedFates.log, aloneFates.log) << value;
+      }
+    }
+  }
 }
 
 }  // namespace

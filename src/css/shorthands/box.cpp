@@ -6,25 +6,27 @@ namespace cssfilter::shorthand {
 
 void distributeSides(LonghandSink& list, const SideValues& sides, const SideLonghands& longhands) {
   const auto& values = sides.words;
+  // A value given to several sides is resolved and checked once for them.
   switch (sides.count) {
-    case 1:
-      addDeclaration(list, longhands.top, values[0]);
-      addDeclaration(list, longhands.bottom, values[0]);
-      addDeclaration(list, longhands.right, values[0]);
-      addDeclaration(list, longhands.left, values[0]);
+    case 1: {
+      const PropertyId all[] = {longhands.top, longhands.bottom, longhands.right, longhands.left};
+      addDeclarations(list, all, values[0]);
       break;
-    case 2:
-      addDeclaration(list, longhands.top, values[0]);
-      addDeclaration(list, longhands.bottom, values[0]);
-      addDeclaration(list, longhands.right, values[1]);
-      addDeclaration(list, longhands.left, values[1]);
+    }
+    case 2: {
+      const PropertyId topBottom[] = {longhands.top, longhands.bottom};
+      const PropertyId rightLeft[] = {longhands.right, longhands.left};
+      addDeclarations(list, topBottom, values[0]);
+      addDeclarations(list, rightLeft, values[1]);
       break;
-    case 3:
+    }
+    case 3: {
+      const PropertyId rightLeft[] = {longhands.right, longhands.left};
       addDeclaration(list, longhands.top, values[0]);
-      addDeclaration(list, longhands.right, values[1]);
-      addDeclaration(list, longhands.left, values[1]);
+      addDeclarations(list, rightLeft, values[1]);
       addDeclaration(list, longhands.bottom, values[2]);
       break;
+    }
     case 4:
       addDeclaration(list, longhands.top, values[0]);
       addDeclaration(list, longhands.right, values[1]);
