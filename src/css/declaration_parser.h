@@ -38,9 +38,13 @@ class LonghandSink {
   FontSizes* sizes = nullptr;
 
   // Storage for addDeclaration's copies of a value, kept from longhand to
-  // longhand.
+  // longhand, and for declareProperty's value with its var() substituted,
+  // kept from declaration to declaration.  Nothing that declareProperty
+  // calls declares into the same sink (a font size resolved on the way is
+  // declared into a sink of its own), so one of each is enough.
   std::string resolvedText;
   std::string probeText;
+  std::string substitutedText;
 
  protected:
   ~LonghandSink() = default;

@@ -26,7 +26,7 @@ void declareProperty(LonghandSink& list, PropertyId id, std::string_view value) 
     return dispatchProperty(list, id, value);
   }
   if (!valueNeeds(id, value).variables) return dispatchProperty(list, id, value);
-  std::string substituted;
+  std::string& substituted = list.substitutedText;
   const Substitution result = substituteVariables(
       value, *list.variables, substituted,
       std::min(kMaxSubstitutedValue, list.variables->budget()), list.diagnostics);

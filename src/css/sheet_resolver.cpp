@@ -399,7 +399,8 @@ const std::vector<SheetResolver::Longhand>& SheetResolver::resolve(SelectorId id
   texts_.clear();
   LazyScope own(*this, id);
   Sizes sizes(*this, own, id);
-  Collector collector(this);
+  if (!collector_) collector_ = std::make_unique<Collector>(this);
+  Collector& collector = *collector_;
   collector.variables = &own;
   collector.sizes = &sizes;
   collector.diagnostics = observer_;
@@ -417,6 +418,9 @@ const std::vector<SheetResolver::Longhand>& SheetResolver::resolve(SelectorId id
         break;
     }
   });
+  // `own` and `sizes` end here.
+  collector.variables = nullptr;
+  collector.sizes = nullptr;
   return longhands_;
 }
 

@@ -124,6 +124,9 @@ class SheetResolver {
   // The current record's resolved longhands and the texts they view.
   std::vector<Longhand> longhands_;
   TextStore texts_;
+  // The sink of resolve, kept from record to record for the buffers it
+  // holds (made when first needed).
+  std::unique_ptr<Collector> collector_;
 };
 
 template <class Visit>

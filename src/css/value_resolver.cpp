@@ -462,7 +462,12 @@ Substitution substituteVariables(std::string_view value, VariableSource& source,
   if (!result.ok) return result;
   const std::string_view kept = trimmed(out);
   if (kept.empty()) return Substitution{false, Unresolved::EmptyValue, {}};
-  if (kept.size() != out.size()) out = std::string(kept);
+  if (kept.size() != out.size()) {
+    // In place, keeping the buffer: the trimmed bytes are a slice of it.
+    const std::size_t from = static_cast<std::size_t>(kept.data() - out.data());
+    out.erase(from + kept.size());
+    out.erase(0, from);
+  }
   return result;
 }
 
