@@ -22,7 +22,7 @@ void RecordWriter::open() {
   recordWritten = 0;
 }
 
-void RecordWriter::appendBytes(const void* data, std::size_t n) {
+void RecordWriter::reserve(std::size_t n) {
   if (n > capacity - used) {
     if (recordStart != 0) flushRecords(false);
     if (n > capacity - used) {
@@ -34,6 +34,10 @@ void RecordWriter::appendBytes(const void* data, std::size_t n) {
       capacity = needed;
     }
   }
+}
+
+void RecordWriter::appendBytes(const void* data, std::size_t n) {
+  reserve(n);
   if (n != 0) std::memcpy(buffer.get() + used, data, n);
   const std::uint32_t length = loadU32(fixedPart(), host::record::Length);
   storeU32(fixedPart(), host::record::Length, length + static_cast<std::uint32_t>(n));
@@ -80,18 +84,19 @@ void RecordWriter::beginRecord() {
   recordStart = used;
   recordWritten = 0;
 
-  fixed.fill(0);
+  // The fixed part is zeroed and filled where it stays, with the name
+  // after it; no append comes between, so neither moves.
+  constexpr std::size_t kFixed = host::record::kFixedSize;
+  reserve(kFixed + nameKey_.size());
+  std::uint8_t* const start = buffer.get() + recordStart;
+  std::memset(start, 0, kFixed);
+  if (!nameKey_.empty()) std::memcpy(start + kFixed, nameKey_.data(), nameKey_.size());
+  recordWritten = kFixed + nameKey_.size();
+  used += recordWritten;
+  storeU32(fixedPart(), host::record::Length, static_cast<std::uint32_t>(recordWritten));
   storeU16(fixedPart(), host::record::NameLength, static_cast<std::uint16_t>(nameBytes_));
   storeU32(fixedPart(), host::record::TextColor, host::kNoTextColor);
   storeU32(fixedPart(), host::record::BackColor, host::kNoBackColor);
-
-  // A placeholder for the fixed part; endRecord writes the final one.
-  appendBytes(fixed.data(), fixed.size());
-  appendBytes(nameKey_.data(), nameKey_.size());
-}
-
-void RecordWriter::endRecord() {
-  std::memcpy(buffer.get() + recordStart, fixed.data(), fixed.size());
 }
 
 bool RecordWriter::isDuplicateName() const { return names_.count(nameKey_) != 0; }

@@ -1,9 +1,8 @@
 // The records of one import, written one at a time and gathered into the
 // result block: what the mapping writes into.
 //
-// The current record's 274-byte fixed part lives here while the mapping
-// fills it; its placeholder, the name and the sub-records go into a heap
-// buffer.  Complete records move in batches from the buffer into the private
+// The current record (its 274-byte fixed part, which the mapping fills in
+// place, the name and the sub-records) is written into a heap buffer.  Complete records move in batches from the buffer into the private
 // chunks of the result, which at the end become one global-memory block of
 // exactly the result's size.
 //
@@ -67,10 +66,9 @@ class RecordWriter {
   // Starts a record named after the current selector text, from the merged
   // style in `merged`.
   void beginRecord();
-  // Ends the current record: the fixed part, now complete with its final
-  // length, replaces the placeholder at its start.
-  void endRecord();
-  // The bytes of the current record so far (the fixed part as a placeholder).
+  // Ends the current record (its fixed part is complete in place).
+  void endRecord() {}
+  // The bytes of the current record so far.
   Bytes currentRecord() const { return Bytes(buffer.get() + recordStart, recordWritten); }
 
   // Appends n bytes to the current record (and to its length word).
@@ -81,9 +79,12 @@ class RecordWriter {
   // Appends a 24-byte sub-record: head (second word 3) and a 32-bit value.
   void appendValueSubRecord(std::uint32_t type, std::uint32_t first, std::int32_t value);
 
-  // The current record's fixed part.
-  MutableBytes fixedPart() { return MutableBytes(fixed.data(), fixed.size()); }
-  Bytes fixedPart() const { return Bytes(fixed.data(), fixed.size()); }
+  // The current record's fixed part, at the start of the record in the
+  // buffer: valid until the next append, which may move the record.
+  MutableBytes fixedPart() {
+    return MutableBytes(buffer.get() + recordStart, host::record::kFixedSize);
+  }
+  Bytes fixedPart() const { return Bytes(buffer.get() + recordStart, host::record::kFixedSize); }
   void setCharFlags(std::uint32_t bits);
   void setParaFlags(std::uint32_t bits);
 
@@ -104,7 +105,6 @@ class RecordWriter {
   std::size_t recordWritten = 0;  // bytes of the current record in the buffer
 
   // ---- The current record -----------------------------------------------------
-  std::array<std::uint8_t, host::record::kFixedSize> fixed{};
   MergedStyle merged;  // the merged style of the current record
   bool tableLike = false;
   bool floatDone = false;  // the float conversion ran for this record
@@ -162,6 +162,9 @@ class RecordWriter {
   // Tells the diagnostics of `field`, from those of `from` that the merged
   // style holds.
   void tellField(const RecordField& field, std::span<const PropertyId> from, ValueChange change);
+  // Makes room for n more bytes of the current record, flushing the
+  // complete records before it or growing the buffer.
+  void reserve(std::size_t n);
   // Counts a sub-record of type `type` just appended.
   void countSubRecord(std::uint32_t type) {
     ++subRecords_;
