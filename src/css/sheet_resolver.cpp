@@ -187,11 +187,22 @@ class SheetResolver::LazyScope final : public VariableSource {
  public:
   LazyScope(SheetResolver& resolver, SelectorId id) : resolver_(resolver), id_(id) {}
   VariableValue variable(std::string_view name) override {
-    if (scope_ == nullptr) scope_ = &resolver_.scopeOf(id_);
-    return scope_->variable(name);
+    ++lookups;
+    return scope().variable(name);
   }
   std::size_t budget() const override { return resolver_.budget_; }
-  void spend(std::size_t bytes) override { resolver_.budget_ -= std::min(bytes, resolver_.budget_); }
+  void spend(std::size_t bytes) override {
+    spent += bytes;
+    resolver_.budget_ -= std::min(bytes, resolver_.budget_);
+  }
+  Scope& scope() {
+    if (scope_ == nullptr) scope_ = &resolver_.scopeOf(id_);
+    return *scope_;
+  }
+
+  // Counted for resolveDeferred.
+  std::size_t lookups = 0;
+  std::size_t spent = 0;
 
  private:
   SheetResolver& resolver_;
@@ -206,6 +217,7 @@ class SheetResolver::Sizes final : public FontSizes {
       : resolver_(resolver), scope_(scope), id_(id) {}
   double remPoints() override { return resolver_.rootFontPoints(); }
   double emPoints() override {
+    ++asked;
     if (!own_) {
       const double root = resolver_.rootFontPoints();
       own_ = resolver_.lastFontSize({id_}, scope_, root).value_or(root);
@@ -218,6 +230,9 @@ class SheetResolver::Sizes final : public FontSizes {
   VariableSource& scope_;
   SelectorId id_;
   std::optional<double> own_;
+
+ public:
+  std::size_t asked = 0;  // emPoints calls, counted for resolveDeferred
 };
 
 // Keeps the longhands a deferred declaration gives: all of them, in the
@@ -412,9 +427,14 @@ const std::vector<SheetResolver::Longhand>& SheetResolver::resolve(SelectorId id
       case ImportSheet::EntryKind::Custom:
         break;
       case ImportSheet::EntryKind::Deferred:
-        if (observer_ != nullptr) observer_->deferredStarted(entry.index);
-        declareProperty(collector, entry.id, entry.value);
-        if (observer_ != nullptr) observer_->deferredEnded();
+        if (observer_ != nullptr) {
+          // Told of afresh for every record.
+          observer_->deferredStarted(entry.index);
+          declareProperty(collector, entry.id, entry.value);
+          observer_->deferredEnded();
+        } else {
+          resolveDeferred(entry, own, sizes, collector);
+        }
         break;
     }
   });
@@ -422,6 +442,48 @@ const std::vector<SheetResolver::Longhand>& SheetResolver::resolve(SelectorId id
   collector.variables = nullptr;
   collector.sizes = nullptr;
   return longhands_;
+}
+
+void SheetResolver::resolveDeferred(const ImportSheet::Entry& entry, LazyScope& own, Sizes& sizes,
+                                    Collector& collector) {
+  // Resolving the declaration again would give the same when its var() look
+  // in the same scope (whose custom properties are each resolved once, the
+  // first time), when it counts no em against this record's own size (rem
+  // and the root's size are the sheet's), and when substitution has its
+  // full length to fill both times (the budget holds more than the
+  // longest value).  It would then spend again only what its own
+  // substitution produced.
+  const bool budgetFull = budget_ >= kMaxSubstitutedValue;
+  if (givenOf_.empty()) givenOf_.resize(sheet_.entryCount(), 0);
+  const bool numbered = entry.index < givenOf_.size();
+  if (numbered && budgetFull && givenOf_[entry.index] != 0) {
+    const Given& given = given_[givenOf_[entry.index] - 1];
+    if (given.scope == nullptr || given.scope == &own.scope()) {
+      own.spend(given.spent);
+      for (std::uint32_t k = given.first; k < given.first + given.count; ++k) {
+        const GivenLonghand& longhand = givenLonghands_[k];
+        collector.add(longhand.id, std::string_view(givenText_).substr(longhand.offset, longhand.size));
+      }
+      return;
+    }
+  }
+  const std::size_t lookups = own.lookups;
+  const std::size_t spent = own.spent;
+  const std::size_t asked = sizes.asked;
+  const std::size_t before = longhands_.size();
+  declareProperty(collector, entry.id, entry.value);
+  if (!numbered || !budgetFull || sizes.asked != asked || givenOf_[entry.index] != 0) return;
+  Given given{own.lookups != lookups ? &own.scope() : nullptr, own.spent - spent,
+              static_cast<std::uint32_t>(givenLonghands_.size()),
+              static_cast<std::uint32_t>(longhands_.size() - before)};
+  for (std::size_t k = before; k < longhands_.size(); ++k) {
+    const std::string_view value = longhands_[k].value;
+    givenLonghands_.push_back(GivenLonghand{longhands_[k].id, static_cast<std::uint32_t>(givenText_.size()),
+                                            static_cast<std::uint32_t>(value.size())});
+    givenText_.append(value);
+  }
+  given_.push_back(given);
+  givenOf_[entry.index] = static_cast<std::uint32_t>(given_.size());
 }
 
 }  // namespace cssfilter

@@ -72,6 +72,9 @@ class SheetResolver {
 
   // The longhands of a selector that needs resolving.
   const std::vector<Longhand>& resolve(SelectorId id);
+  // Resolves deferred declaration `entry` for the record being resolved
+  // (resolve's scope, sizes and sink), or gives again what it gave before.
+  void resolveDeferred(const ImportSheet::Entry& entry, LazyScope& own, Sizes& sizes, Collector& collector);
   // The font size in points that the entries of `selectors` set last, in
   // `scope`, with em and percentages of `relativeTo`; none when they set no
   // size that counts.
@@ -124,6 +127,25 @@ class SheetResolver {
   // The current record's resolved longhands and the texts they view.
   std::vector<Longhand> longhands_;
   TextStore texts_;
+  // What deferred declarations gave, to give again for another record of
+  // the same scope (the selectors of a group): a declaration that did not
+  // count em against the record's own font size gives the same longhands
+  // wherever its var() finds the same custom properties.
+  struct Given {
+    Scope* scope;        // where its var() looked; null: it looked nowhere
+    std::size_t spent;   // bytes its substitution spent
+    std::uint32_t first;  // its longhands in givenLonghands_
+    std::uint32_t count;
+  };
+  struct GivenLonghand {
+    PropertyId id;
+    std::uint32_t offset;  // its value in givenText_
+    std::uint32_t size;
+  };
+  std::vector<std::uint32_t> givenOf_;  // by entry: index in given_ + 1, or 0
+  std::vector<Given> given_;
+  std::vector<GivenLonghand> givenLonghands_;
+  std::string givenText_;
   // The sink of resolve, kept from record to record for the buffers it
   // holds (made when first needed).
   std::unique_ptr<Collector> collector_;
