@@ -9,6 +9,10 @@
 #include "css/property_dispatch.h"
 #include "css/scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cssfilter {
 
 namespace {
@@ -40,6 +44,40 @@ constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
 // kept as it is.
 constexpr std::array<bool, 256> kValueRunBytes =
     byteSet([](unsigned char c) { return c == ' ' || kValueBytes[c]; });
+
+// The end of the run of kValueRunBytes that starts at body[from], at most
+// `to`.  Values run long (lists, gradients, shadows): where SSE2 is there,
+// sixteen bytes are tested at once while they lie inside `body` (past `to`
+// they are read but not taken).
+std::size_t valueRunEnd(std::string_view body, std::size_t from, std::size_t to) {
+  std::size_t end = from;
+#if defined(__SSE2__)
+  const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+  auto set = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  auto within = [](__m128i v, int limit) {  // v <= limit, unsigned
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
+  };
+  while (end < to && end + 16 <= body.size()) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+    const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());  // 0x80-0xFF
+    const __m128i digit = within(_mm_sub_epi8(b, set('0')), 9);
+    const __m128i letter = within(_mm_sub_epi8(_mm_or_si128(b, set(0x20)), set('a')), 25);
+    // ", - . /" are 0x2C-0x2F, "( )" 0x28-0x29.
+    const __m128i punct = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(b, set(0xFC)), set(0x2C)),
+                                       _mm_cmpeq_epi8(_mm_and_si128(b, set(0xFE)), set(0x28)));
+    const __m128i singles = _mm_or_si128(_mm_cmpeq_epi8(b, set(' ')),
+                                         _mm_or_si128(_mm_cmpeq_epi8(b, set('#')), _mm_cmpeq_epi8(b, set('%'))));
+    const __m128i in = _mm_or_si128(_mm_or_si128(high, digit),
+                                    _mm_or_si128(letter, _mm_or_si128(punct, singles)));
+    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFFu;
+    if (outside != 0) return std::min(to, end + static_cast<std::size_t>(__builtin_ctz(outside)));
+    end += 16;
+  }
+  if (end >= to) return to;
+#endif
+  while (end < to && kValueRunBytes[static_cast<unsigned char>(body[end])]) ++end;
+  return end;
+}
 
 bool keptInName(unsigned char c) { return kNameBytes[c]; }
 bool keptInValue(unsigned char c) { return kValueBytes[c]; }
@@ -98,8 +136,7 @@ bool filterValue(std::string_view body, std::size_t from, std::size_t to, PieceT
     } else if (keptInValue(c) || (c == ' ' && !value.empty())) {
       // Once a byte is kept, each space is kept as it is too: the value
       // bytes and spaces that follow go in one piece.
-      std::size_t end = i + 1;
-      while (end < to && kValueRunBytes[static_cast<unsigned char>(body[end])]) ++end;
+      const std::size_t end = valueRunEnd(body, i + 1, to);
       value.keep(data + i, data + end);
       i = end - 1;
     } else if (ascii::isSpace(c)) {
