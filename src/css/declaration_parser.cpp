@@ -79,6 +79,32 @@ std::size_t valueRunEnd(std::string_view body, std::size_t from, std::size_t to)
   return end;
 }
 
+// The end of the run of kNameBytes that starts at body[from], at most `to`,
+// sixteen bytes at a time in the same way.
+std::size_t nameRunEnd(std::string_view body, std::size_t from, std::size_t to) {
+  std::size_t end = from;
+#if defined(__SSE2__)
+  const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+  auto set = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  auto within = [](__m128i v, int limit) {  // v <= limit, unsigned
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
+  };
+  while (end < to && end + 16 <= body.size()) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+    const __m128i digit = within(_mm_sub_epi8(b, set('0')), 9);
+    const __m128i letter = within(_mm_sub_epi8(_mm_or_si128(b, set(0x20)), set('a')), 25);
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(b, set('-')), _mm_cmpeq_epi8(b, set('*')));
+    const __m128i in = _mm_or_si128(_mm_or_si128(digit, letter), marks);
+    const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(in)) & 0xFFFFu;
+    if (outside != 0) return std::min(to, end + static_cast<std::size_t>(__builtin_ctz(outside)));
+    end += 16;
+  }
+  if (end >= to) return to;
+#endif
+  while (end < to && kNameBytes[static_cast<unsigned char>(body[end])]) ++end;
+  return end;
+}
+
 bool keptInName(unsigned char c) { return kNameBytes[c]; }
 bool keptInValue(unsigned char c) { return kValueBytes[c]; }
 
@@ -176,8 +202,7 @@ void cutDeclarations(std::string_view body, LonghandSink& sink) {
     for (std::size_t i = from; i < nameEnd; ++i) {
       if (!keptInName(static_cast<unsigned char>(body[i]))) continue;
       if (name.empty()) start = i;
-      std::size_t end = i + 1;
-      while (end < nameEnd && keptInName(static_cast<unsigned char>(body[end]))) ++end;
+      const std::size_t end = nameRunEnd(body, i + 1, nameEnd);
       name.keep(data + i, data + end);
       i = end - 1;
     }
