@@ -45,6 +45,14 @@ constexpr std::array<bool, 256> kValueBytes = byteSet([](unsigned char c) {
 constexpr std::array<bool, 256> kValueRunBytes =
     byteSet([](unsigned char c) { return c == ' ' || kValueBytes[c]; });
 
+#if defined(__SSE2__)
+// Sixteen copies of the byte c.
+__m128i set(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+
+// Each byte of v that is at most `limit`, compared unsigned.
+__m128i within(__m128i v, int limit) { return _mm_cmpeq_epi8(_mm_min_epu8(v, set(limit)), v); }
+#endif
+
 // The end of the run of kValueRunBytes that starts at body[from], at most
 // `to`.  Values run long (lists, gradients, shadows): where SSE2 is there,
 // sixteen bytes are tested at once while they lie inside `body` (past `to`
@@ -53,10 +61,6 @@ std::size_t valueRunEnd(std::string_view body, std::size_t from, std::size_t to)
   std::size_t end = from;
 #if defined(__SSE2__)
   const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
-  auto set = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
-  auto within = [](__m128i v, int limit) {  // v <= limit, unsigned
-    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
-  };
   while (end < to && end + 16 <= body.size()) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
     const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());  // 0x80-0xFF
@@ -85,10 +89,6 @@ std::size_t nameRunEnd(std::string_view body, std::size_t from, std::size_t to) 
   std::size_t end = from;
 #if defined(__SSE2__)
   const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
-  auto set = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
-  auto within = [](__m128i v, int limit) {  // v <= limit, unsigned
-    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(limit))), v);
-  };
   while (end < to && end + 16 <= body.size()) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
     const __m128i digit = within(_mm_sub_epi8(b, set('0')), 9);
